@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace engine {
+
+class Component;
+
+// Which life steps a component type overrides, so the scene lists it only
+// where it has work to do.
+enum StepMask : std::uint32_t {
+    StepUpdate = 1u << 0,
+    StepFixedUpdate = 1u << 1,
+    StepLateUpdate = 1u << 2,
+};
+
+// What the engine knows about one component type: its name in data, how to
+// make one, where it runs in the frame.
+struct ComponentType {
+    std::string name;
+    int executionOrder = 0; // lower runs first; equal orders run in creation order
+    std::uint32_t steps = 0;
+    std::function<std::unique_ptr<Component>()> create;
+    bool allowMultiple = true; // false: AddComponent returns the existing one
+};
+
+// Name -> type table used when loading scenes and templates. Types are
+// registered explicitly at start-up by each library (static libraries drop
+// self-registering translation units), and lazily on first AddComponent<T>.
+class ComponentTypes {
+public:
+    template <class T>
+    static const ComponentType& Register(std::string name, int executionOrder = 0);
+
+    // Registers T under T::TypeNameStatic() with T::kExecutionOrder when it has one.
+    template <class T>
+    static const ComponentType& Of();
+
+    static const ComponentType* Find(std::string_view name);
+    static std::vector<std::string> Names();
+    static void SetExecutionOrder(std::string_view name, int order);
+
+private:
+    static const ComponentType& Add(ComponentType type);
+};
+
+} // namespace engine

@@ -1,0 +1,88 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace engine {
+
+class Object;
+
+// Shared between an object and every handle to it. Outlives the object, so a
+// handle can always ask whether its target is still there.
+struct ObjectLife {
+    Object* object = nullptr;
+    bool destroyed = false;
+};
+
+// Base of everything a handle can point at: scene objects, components, assets.
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::string& name() const { return name_; }
+    virtual void SetName(std::string name) { name_ = std::move(name); }
+
+    // Live until destroyed: what every "exists" test of the game code means.
+    bool IsAlive() const { return !life_->destroyed; }
+    const std::shared_ptr<ObjectLife>& Life() const { return life_; }
+
+    // Text form used in log lines: the name followed by the type in parentheses.
+    virtual std::string ToString() const;
+    // The registered type name of this object ("Rigidbody", "TORVA_Engine", ...).
+    virtual const char* TypeName() const { return "Object"; }
+
+protected:
+    // Called by the owner when the object is gone for good; handles read none from then on.
+    void MarkDestroyed() { life_->destroyed = true; }
+    friend class Scene;
+    friend class SceneObject;
+    friend class Assets;
+
+private:
+    std::shared_ptr<ObjectLife> life_;
+    std::string name_;
+};
+
+// A live handle: reads as none once its target has been destroyed. Calls through
+// a dead handle must be guarded by the caller (`if (ref) ref->Foo();`).
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* target) { Reset(target); }
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(const Ref<U>& other) : life_(other.LifeToken()) {}
+
+    void Reset(T* target = nullptr) {
+        if (target) {
+            life_ = static_cast<const Object*>(target)->Life();
+        } else {
+            life_.reset();
+        }
+    }
+    T* Get() const {
+        if (!life_ || life_->destroyed) return nullptr;
+        return static_cast<T*>(life_->object);
+    }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    bool operator==(const Ref& o) const { return Get() == o.Get(); }
+    bool operator==(const T* p) const { return Get() == p; }
+    const std::shared_ptr<ObjectLife>& LifeToken() const { return life_; }
+
+private:
+    std::shared_ptr<ObjectLife> life_;
+};
+
+// True when `o` points at a live object.
+inline bool Exists(const Object* o) { return o && o->IsAlive(); }
+template <class T>
+bool Exists(const Ref<T>& r) { return static_cast<bool>(r); }
+
+} // namespace engine

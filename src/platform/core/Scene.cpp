@@ -1,0 +1,386 @@
+#include "platform/core/Scene.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+Scene* g_current = nullptr;
+}
+
+Scene::Scene() {
+    if (!g_current) g_current = this;
+    update_.entries.reserve(256);
+    fixed_.entries.reserve(256);
+    late_.entries.reserve(64);
+}
+
+Scene::~Scene() {
+    // Everything goes, persistent objects included.
+    for (auto& root : roots_) root->persistent_ = false;
+    UnloadNonPersistent();
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+Scene& Scene::Current() { return *g_current; }
+bool Scene::HasCurrent() { return g_current != nullptr; }
+
+void Scene::SetIdentity(std::string name, int buildIndex) {
+    name_ = std::move(name);
+    buildIndex_ = buildIndex;
+}
+
+SceneObject* Scene::CreateObject(std::string name) {
+    roots_.push_back(std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name))));
+    ++objectCount_;
+    return roots_.back().get();
+}
+
+// ---------------------------------------------------------------- enable, disable
+
+void Scene::AwakeAndEnable(Component& c) {
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        c.Awake();
+    }
+    // The creation step may have switched the component or its object off.
+    if (!c.enabled_ || c.destroyPending_ || c.enableStepRan_ || !c.owner_->activeInHierarchy()) return;
+    ComponentEnabled(c);
+}
+
+void Scene::ComponentEnabled(Component& c) {
+    const std::uint32_t steps = c.type_->steps;
+    if (steps & StepUpdate) List(update_, c, StepUpdate);
+    if (steps & StepFixedUpdate) List(fixed_, c, StepFixedUpdate);
+    if (steps & StepLateUpdate) List(late_, c, StepLateUpdate);
+    if (!c.started_ && std::find(pendingStart_.begin(), pendingStart_.end(), &c) == pendingStart_.end())
+        pendingStart_.push_back(&c);
+    c.enableStepRan_ = true;
+    c.OnEnable();
+}
+
+void Scene::ComponentDisabled(Component& c) {
+    if (!c.enableStepRan_) return;
+    c.enableStepRan_ = false;
+    // List entries stay until the next compaction; the step loops skip them.
+    if (c.listedSteps_ & StepUpdate) update_.dirty = true;
+    if (c.listedSteps_ & StepFixedUpdate) fixed_.dirty = true;
+    if (c.listedSteps_ & StepLateUpdate) late_.dirty = true;
+    c.OnDisable();
+}
+
+void Scene::List(StepList& list, Component& c, std::uint32_t bit) {
+    if (c.listedSteps_ & bit) return;
+    c.listedSteps_ |= bit;
+    const StepEntry e{&c, c.type_->executionOrder, c.sequence_};
+    if (list.iterating) {
+        list.pending.push_back(e);
+        return;
+    }
+    auto pos = std::upper_bound(list.entries.begin(), list.entries.end(), e, [](const StepEntry& a, const StepEntry& b) {
+        return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+    });
+    list.entries.insert(pos, e);
+}
+
+void Scene::Compact(StepList& list, std::uint32_t bit) {
+    if (!list.dirty || list.iterating) return;
+    list.dirty = false;
+    std::erase_if(list.entries, [bit](const StepEntry& e) {
+        if (e.component->enableStepRan_ && !e.component->destroyPending_) return false;
+        e.component->listedSteps_ &= ~bit;
+        return true;
+    });
+}
+
+Scene::StepList& Scene::ListFor(std::uint32_t bit) {
+    return bit == StepUpdate ? update_ : (bit == StepFixedUpdate ? fixed_ : late_);
+}
+
+template <class F>
+void Scene::RunList(StepList& list, std::uint32_t bit, F&& call) {
+    Compact(list, bit);
+    for (const StepEntry& e : list.pending) {
+        e.component->listedSteps_ &= ~bit;
+        List(list, *e.component, bit);
+    }
+    list.pending.clear();
+    list.iterating = true;
+    // Index loop: entries never move while iterating (additions wait in `pending`).
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        Component* c = list.entries[i].component;
+        if (c->started_ && c->enableStepRan_ && !c->destroyPending_) call(*c);
+    }
+    list.iterating = false;
+}
+
+void Scene::RunStarts() {
+    if (pendingStart_.empty()) return;
+    startScratch_.swap(pendingStart_);
+    std::stable_sort(startScratch_.begin(), startScratch_.end(), [](const Component* a, const Component* b) {
+        return a->type_->executionOrder < b->type_->executionOrder;
+    });
+    for (std::size_t i = 0; i < startScratch_.size(); ++i) {
+        Component* c = startScratch_[i];
+        if (c->started_ || c->destroyPending_) continue;
+        if (!c->enableStepRan_) continue; // starts when it is next enabled
+        c->started_ = true;
+        c->Start();
+    }
+    startScratch_.clear();
+}
+
+void Scene::RunFixedUpdate() {
+    RunStarts();
+    RunList(fixed_, StepFixedUpdate, [](Component& c) { c.FixedUpdate(); });
+}
+void Scene::RunUpdate() {
+    RunStarts();
+    RunList(update_, StepUpdate, [](Component& c) { c.Update(); });
+}
+void Scene::RunLateUpdate() { RunList(late_, StepLateUpdate, [](Component& c) { c.LateUpdate(); }); }
+
+// ---------------------------------------------------------------- destroy
+
+void Destroy(SceneObject* object) {
+    if (object) object->scene().Destroy(object);
+}
+void Destroy(Component* component) {
+    if (component) component->sceneObject().scene().Destroy(component);
+}
+
+void Scene::Destroy(SceneObject* object) {
+    if (!object || object->destroyPending_ || !object->IsAlive()) return;
+    object->destroyPending_ = true;
+    destroyObjects_.push_back(object);
+}
+
+void Scene::Destroy(Component* component) {
+    if (!component || component->destroyPending_ || !component->IsAlive()) return;
+    component->destroyPending_ = true;
+    destroyComponents_.push_back(component);
+}
+
+void Scene::RetireComponent(Component& c) {
+    // Disable and destroy steps, then the handle reads as none.
+    if (c.enableStepRan_) {
+        c.enableStepRan_ = false;
+        c.OnDisable();
+    }
+    StopRoutinesOf(c);
+    if (c.awoken_) c.OnDestroy();
+    std::erase(pendingStart_, &c);
+    for (std::uint32_t bit : {StepUpdate, StepFixedUpdate, StepLateUpdate}) {
+        if (!(c.listedSteps_ & bit)) continue;
+        StepList& list = ListFor(bit);
+        std::erase_if(list.entries, [&](const StepEntry& e) { return e.component == &c; });
+        std::erase_if(list.pending, [&](const StepEntry& e) { return e.component == &c; });
+    }
+    c.listedSteps_ = 0;
+    c.MarkDestroyed();
+}
+
+void Scene::DestroyNow(SceneObject& o) {
+    o.destroyPending_ = true;
+    // Children first, so a parent's destroy step still sees a consistent subtree gone.
+    while (!o.transform_.children_.empty()) {
+        SceneObject& child = o.transform_.children_.back()->sceneObject();
+        DestroyNow(child);
+    }
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        o.components_[i]->destroyPending_ = true;
+        RetireComponent(*o.components_[i]);
+    }
+    o.MarkDestroyed();
+    Unlink(o);
+}
+
+void Scene::Unlink(SceneObject& o) {
+    std::erase(destroyObjects_, &o);
+    --objectCount_;
+    if (Transform* parent = o.transform_.parent()) {
+        SceneObject& p = parent->sceneObject();
+        o.transform_.DetachFromParent();
+        auto& owned = p.ownedChildren_;
+        auto it = std::find_if(owned.begin(), owned.end(), [&](const auto& q) { return q.get() == &o; });
+        if (it != owned.end()) {
+            std::unique_ptr<SceneObject> keep = std::move(*it);
+            owned.erase(it);
+        }
+    } else {
+        auto it = std::find_if(roots_.begin(), roots_.end(), [&](const auto& q) { return q.get() == &o; });
+        if (it != roots_.end()) {
+            std::unique_ptr<SceneObject> keep = std::move(*it);
+            roots_.erase(it);
+        }
+    }
+}
+
+void Scene::FlushDestroyed() {
+    // Destroy steps may destroy more: loop until both queues are empty.
+    while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
+        if (!destroyComponents_.empty()) {
+            std::vector<Component*> batch;
+            batch.swap(destroyComponents_);
+            for (Component* c : batch) {
+                if (!c->IsAlive()) continue;
+                SceneObject& owner = *c->owner_;
+                if (owner.destroyPending_ && !owner.IsAlive()) continue;
+                RetireComponent(*c);
+                std::erase_if(owner.components_, [&](const auto& p) { return p.get() == c; });
+            }
+        }
+        if (!destroyObjects_.empty()) {
+            SceneObject* o = destroyObjects_.front();
+            DestroyNow(*o);
+        }
+    }
+}
+
+void Scene::UnloadNonPersistent() {
+    std::vector<SceneObject*> doomed;
+    for (auto& root : roots_)
+        if (!root->persistent_) doomed.push_back(root.get());
+    for (SceneObject* o : doomed) {
+        if (!o->IsAlive()) continue;
+        DestroyNow(*o);
+    }
+    FlushDestroyed();
+}
+
+// ---------------------------------------------------------------- searches
+
+SceneObject* Scene::FindObject(const std::string& name) const {
+    for (const auto& root : roots_) {
+        SceneObject* found = nullptr;
+        root->ForEachInSubtree(
+            [&](SceneObject& o) {
+                if (o.name() == name) found = &o;
+                return found == nullptr;
+            },
+            false);
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+SceneObject* Scene::FindWithTag(const std::string& tag) const {
+    for (const auto& root : roots_) {
+        SceneObject* found = nullptr;
+        root->ForEachInSubtree(
+            [&](SceneObject& o) {
+                if (o.tag() == tag) found = &o;
+                return found == nullptr;
+            },
+            false);
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- routines
+
+RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return 0;
+    if (!owner.IsAlive() || !owner.owner_->activeInHierarchy()) {
+        // Same as the object being deactivated at once: the routine never runs.
+        h.destroy();
+        return 0;
+    }
+    const RoutineId id = nextRoutineId_++;
+    routines_.push_back(RoutineEntry{id, h, Ref<Component>(&owner)});
+    // Runs at once up to its first wait.
+    Resume(routines_.size() - 1);
+    return id;
+}
+
+void Scene::Resume(std::size_t index) {
+    if (routines_[index].finished) return;
+    // The routine may start others (the vector grows) or stop itself: re-read by index after.
+    const Routine::Handle h = routines_[index].handle;
+    h.resume();
+    RoutineEntry& e = routines_[index];
+    if (h.done()) {
+        e.finished = true;
+        compactRoutines_ = true;
+        return;
+    }
+    auto& p = h.promise();
+    if (p.wait == RoutineWait::Seconds) e.wakeTime = static_cast<double>(Time::time()) + p.waitSeconds;
+    if (p.wait == RoutineWait::SecondsRealtime) e.wakeTime = static_cast<double>(Time::unscaledTime()) + p.waitSeconds;
+}
+
+void Scene::ResumeRoutines(RoutineWait kind) {
+    const std::size_t n = routines_.size();
+    for (std::size_t i = 0; i < n && i < routines_.size(); ++i) {
+        if (routines_[i].finished) continue;
+        Component* owner = routines_[i].owner.Get();
+        if (!owner || !owner->owner_->activeInHierarchy()) {
+            routines_[i].finished = true;
+            compactRoutines_ = true;
+            continue;
+        }
+        auto& p = routines_[i].handle.promise();
+        bool due = false;
+        switch (p.wait) {
+        case RoutineWait::NextFrame: due = kind == RoutineWait::NextFrame; break;
+        case RoutineWait::PhysicsStep: due = kind == RoutineWait::PhysicsStep; break;
+        case RoutineWait::EndOfFrame: due = kind == RoutineWait::EndOfFrame; break;
+        case RoutineWait::Seconds:
+            due = kind == RoutineWait::NextFrame && static_cast<double>(Time::time()) >= routines_[i].wakeTime;
+            break;
+        case RoutineWait::SecondsRealtime:
+            due = kind == RoutineWait::NextFrame &&
+                  static_cast<double>(Time::unscaledTime()) >= routines_[i].wakeTime;
+            break;
+        case RoutineWait::Until: due = kind == RoutineWait::NextFrame && (!p.condition || p.condition()); break;
+        case RoutineWait::OtherRoutine: due = kind == RoutineWait::NextFrame && !IsRoutineRunning(p.waitFor); break;
+        case RoutineWait::None: break;
+        }
+        if (due) Resume(i);
+    }
+    if (compactRoutines_) {
+        compactRoutines_ = false;
+        std::erase_if(routines_, [](RoutineEntry& e) {
+            if (!e.finished) return false;
+            e.handle.destroy();
+            return true;
+        });
+    }
+}
+
+void Scene::StopRoutine(RoutineId id) {
+    for (auto& e : routines_)
+        if (e.id == id && !e.finished) {
+            e.finished = true;
+            compactRoutines_ = true;
+        }
+}
+
+void Scene::StopRoutinesOf(const Component& owner) {
+    for (auto& e : routines_)
+        if (!e.finished && e.owner.Get() == &owner) {
+            e.finished = true;
+            compactRoutines_ = true;
+        }
+}
+
+bool Scene::IsRoutineRunning(RoutineId id) const {
+    for (const auto& e : routines_)
+        if (e.id == id) return !e.finished;
+    return false;
+}
+
+std::size_t Scene::RoutineCount() const {
+    std::size_t n = 0;
+    for (const auto& e : routines_) n += e.finished ? 0 : 1;
+    return n;
+}
+
+} // namespace engine

@@ -1,0 +1,147 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
+#include "platform/core/SceneObject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class EngineSystem;
+
+// The live world: root objects, the per-step component lists in execution
+// order, pending starts and destroys, and the routines. One exists while an
+// engine runs; Scene::Current() reaches it from anywhere on the main thread.
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    static Scene& Current();
+    static bool HasCurrent();
+
+    // Name and build index of the loaded scene (-1 when it is not in the build list).
+    const std::string& name() const { return name_; }
+    int buildIndex() const { return buildIndex_; }
+    void SetIdentity(std::string name, int buildIndex);
+
+    SceneObject* CreateObject(std::string name);
+    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+
+    // Deferred to the end of the frame; the object is inactive at once.
+    void Destroy(SceneObject* object);
+    void Destroy(Component* component);
+    // Destroys every root not marked persistent, now (disable and destroy steps run).
+    void UnloadNonPersistent();
+
+    // --- searches over the whole scene, roots in order, each subtree pre-order ---
+    // First enabled component of type T on an active object.
+    template <class T> T* FindFirstActive() const;
+    template <class T> std::vector<T*> FindAll(bool includeInactive = false) const;
+    SceneObject* FindObject(const std::string& name) const; // first active object with the name
+    SceneObject* FindWithTag(const std::string& tag) const;
+
+    // --- routines ---
+    RoutineId StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopRoutinesOf(const Component& owner);
+    bool IsRoutineRunning(RoutineId id) const;
+    std::size_t RoutineCount() const;
+
+    // --- frame phases, driven by Engine ---
+    void RunStarts();
+    void RunFixedUpdate();
+    void RunUpdate();
+    void RunLateUpdate();
+    void ResumeRoutines(RoutineWait kind);
+    void FlushDestroyed();
+    std::size_t ObjectCount() const { return objectCount_; }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+
+    struct StepEntry {
+        Component* component;
+        int order;
+        std::uint64_t sequence;
+    };
+    struct StepList {
+        std::vector<StepEntry> entries;
+        std::vector<StepEntry> pending; // added while iterating
+        bool iterating = false;
+        bool dirty = false; // holds entries of disabled or destroyed components
+    };
+    struct RoutineEntry {
+        RoutineId id;
+        Routine::Handle handle;
+        Ref<Component> owner;
+        double wakeTime = 0.0;
+        bool finished = false;
+    };
+
+    void ComponentEnabled(Component& c);
+    void ComponentDisabled(Component& c);
+    void AwakeAndEnable(Component& c);
+    void List(StepList& list, Component& c, std::uint32_t bit);
+    void Compact(StepList& list, std::uint32_t bit);
+    template <class F> void RunList(StepList& list, std::uint32_t bit, F&& call);
+    void Resume(std::size_t index);
+    void DestroyNow(SceneObject& o);
+    void RetireComponent(Component& c);
+    void Unlink(SceneObject& o);
+    StepList& ListFor(std::uint32_t bit);
+
+    std::string name_ = "Untitled";
+    int buildIndex_ = -1;
+    std::vector<std::unique_ptr<SceneObject>> roots_;
+    StepList update_, fixed_, late_;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> startScratch_;
+    std::vector<SceneObject*> destroyObjects_;
+    std::vector<Component*> destroyComponents_;
+    std::vector<RoutineEntry> routines_;
+    RoutineId nextRoutineId_ = 1;
+    std::uint64_t nextSequence_ = 1;
+    std::size_t objectCount_ = 0;
+    bool compactRoutines_ = false;
+};
+
+template <class T>
+T* Scene::FindFirstActive() const {
+    for (const auto& root : roots_) {
+        T* found = nullptr;
+        root->ForEachInSubtree(
+            [&](SceneObject& o) {
+                for (const auto& c : o.components())
+                    if (T* t = dynamic_cast<T*>(c.get()); t && c->enabled() && !c->destroyPending_) {
+                        found = t;
+                        return false;
+                    }
+                return true;
+            },
+            false);
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Scene::FindAll(bool includeInactive) const {
+    std::vector<T*> out;
+    for (const auto& root : roots_) {
+        auto part = root->GetComponentsInChildren<T>(includeInactive);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// Shorthands used throughout the game code.
+void Destroy(SceneObject* object);
+void Destroy(Component* component);
+
+} // namespace engine

@@ -1,0 +1,131 @@
+#include "platform/core/SceneObject.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+
+namespace engine {
+
+SceneObject* SceneObject::Create(std::string name) { return Scene::Current().CreateObject(std::move(name)); }
+
+SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), transform_(*this) {
+    SetName(std::move(name));
+}
+
+SceneObject::~SceneObject() = default;
+
+bool SceneObject::activeInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->parent()) {
+        const SceneObject& o = t->sceneObject();
+        if (!o.activeSelf_ || o.destroyPending_) return false;
+    }
+    return true;
+}
+
+void SceneObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        Log::Error(ToString() + ": layer " + std::to_string(layer) + " is outside 0..31; keeping " +
+                   std::to_string(layer_));
+        return;
+    }
+    layer_ = layer;
+}
+
+void SceneObject::MarkPersistent() {
+    // Only whole roots survive loads, as with every engine that offers this.
+    SceneObject* root = &transform_.root()->sceneObject();
+    root->persistent_ = true;
+}
+
+int SceneObject::RootIndex() const {
+    const auto& roots = scene_->roots();
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        if (roots[i].get() == this) return static_cast<int>(i);
+    return -1;
+}
+
+Component* SceneObject::AddComponent(const std::string& typeName) {
+    const ComponentType* type = ComponentTypes::Find(typeName);
+    if (!type || !type->create) {
+        Log::Error(ToString() + ": unknown component type \"" + typeName + "\"");
+        return nullptr;
+    }
+    return AddComponent(*type);
+}
+
+Component* SceneObject::AddComponent(const ComponentType& type) {
+    if (!type.create) return nullptr;
+    if (!type.allowMultiple)
+        for (const auto& c : components_)
+            if (&c->Type() == &type && !c->destroyPending_) return c.get();
+    return Attach(type.create(), type);
+}
+
+Component* SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType& type) {
+    Component* raw = c.get();
+    raw->owner_ = this;
+    raw->type_ = &type;
+    raw->sequence_ = scene_->nextSequence_++;
+    components_.push_back(std::move(c));
+    if (activeInHierarchy()) scene_->AwakeAndEnable(*raw);
+    return raw;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    const bool wasActive = activeInHierarchy();
+    activeSelf_ = active;
+    const bool isActive = activeInHierarchy();
+    if (wasActive != isActive) PropagateActivation(isActive);
+}
+
+void SceneObject::PropagateActivation(bool becameActive) {
+    // Walk by index: steps may add components or children while we walk.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component& c = *components_[i];
+        if (c.destroyPending_) continue;
+        if (becameActive) {
+            if (!activeInHierarchy()) return; // switched off again by a step
+            if (c.enabled_ || !c.awoken_) scene_->AwakeAndEnable(c);
+        } else {
+            scene_->StopRoutinesOf(c);
+            scene_->ComponentDisabled(c);
+        }
+    }
+    for (std::size_t i = 0; i < transform_.children_.size(); ++i) {
+        SceneObject& child = transform_.children_[i]->sceneObject();
+        if (child.activeSelf_ && !child.destroyPending_) child.PropagateActivation(becameActive);
+    }
+}
+
+void SceneObject::ChangeParent(SceneObject* newParent) {
+    const bool wasActive = activeInHierarchy();
+    std::unique_ptr<SceneObject> self;
+    if (Transform* old = transform_.parent()) {
+        auto& owned = old->sceneObject().ownedChildren_;
+        auto it = std::find_if(owned.begin(), owned.end(), [&](const auto& p) { return p.get() == this; });
+        self = std::move(*it);
+        owned.erase(it);
+        transform_.DetachFromParent();
+    } else {
+        auto& roots = scene_->roots_;
+        auto it = std::find_if(roots.begin(), roots.end(), [&](const auto& p) { return p.get() == this; });
+        if (it != roots.end()) {
+            self = std::move(*it);
+            roots.erase(it);
+        }
+    }
+    if (newParent) {
+        newParent->ownedChildren_.push_back(std::move(self));
+        transform_.parent_ = &newParent->transform_;
+        newParent->transform_.children_.push_back(&transform_);
+        persistent_ = false;
+    } else {
+        scene_->roots_.push_back(std::move(self));
+    }
+    const bool isActive = activeInHierarchy();
+    if (wasActive != isActive) PropagateActivation(isActive);
+}
+
+} // namespace engine
