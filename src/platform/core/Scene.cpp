@@ -114,7 +114,7 @@ void Scene::RunList(StepList& list, std::uint32_t bit, F&& call) {
     // Index loop: entries never move while iterating (additions wait in `pending`).
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         Component* c = list.entries[i].component;
-        if (c->started_ && c->enableStepRan_ && !c->destroyPending_) call(*c);
+        if (c->started_ && c->enableStepRan_ && !c->destroyPending_ && c->owner_->activeInHierarchy()) call(*c);
     }
     list.iterating = false;
 }
@@ -332,12 +332,14 @@ void Scene::ResumeRoutines(RoutineWait kind) {
         case RoutineWait::NextFrame: due = kind == RoutineWait::NextFrame; break;
         case RoutineWait::PhysicsStep: due = kind == RoutineWait::PhysicsStep; break;
         case RoutineWait::EndOfFrame: due = kind == RoutineWait::EndOfFrame; break;
+        // A small tolerance: game time is summed in floats, and 5 x 0.02 s must reach 0.1 s.
         case RoutineWait::Seconds:
-            due = kind == RoutineWait::NextFrame && static_cast<double>(Time::time()) >= routines_[i].wakeTime;
+            due = kind == RoutineWait::NextFrame &&
+                  static_cast<double>(Time::time()) + 1e-5 >= routines_[i].wakeTime;
             break;
         case RoutineWait::SecondsRealtime:
             due = kind == RoutineWait::NextFrame &&
-                  static_cast<double>(Time::unscaledTime()) >= routines_[i].wakeTime;
+                  static_cast<double>(Time::unscaledTime()) + 1e-5 >= routines_[i].wakeTime;
             break;
         case RoutineWait::Until: due = kind == RoutineWait::NextFrame && (!p.condition || p.condition()); break;
         case RoutineWait::OtherRoutine: due = kind == RoutineWait::NextFrame && !IsRoutineRunning(p.waitFor); break;

@@ -1,0 +1,284 @@
+// Life steps and execution order, observed by ticking a scene by hand.
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+class Recorder : public Component {
+public:
+    static constexpr const char* TypeNameStatic() { return "Recorder"; }
+    std::string id = "?";
+    bool disableSelfOnAwake = false;
+    bool spawnOnEnable = false;
+
+    void Awake() override {
+        g_calls.push_back(id + ".Awake");
+        if (disableSelfOnAwake) SetEnabled(false);
+    }
+    void OnEnable() override {
+        g_calls.push_back(id + ".OnEnable");
+        if (spawnOnEnable) {
+            spawnOnEnable = false;
+            auto* o = SceneObject::Create("spawned");
+            o->AddComponent<Recorder>();
+        }
+    }
+    void Start() override { g_calls.push_back(id + ".Start"); }
+    void Update() override { g_calls.push_back(id + ".Update"); }
+    void FixedUpdate() override { g_calls.push_back(id + ".FixedUpdate"); }
+    void LateUpdate() override { g_calls.push_back(id + ".LateUpdate"); }
+    void OnDisable() override { g_calls.push_back(id + ".OnDisable"); }
+    void OnDestroy() override { g_calls.push_back(id + ".OnDestroy"); }
+};
+
+class Early : public Recorder {
+public:
+    static constexpr const char* TypeNameStatic() { return "Early"; }
+    static constexpr int kExecutionOrder = -10;
+};
+
+class Late : public Recorder {
+public:
+    static constexpr const char* TypeNameStatic() { return "Late"; }
+    static constexpr int kExecutionOrder = 10;
+};
+
+class Idle : public Component {
+public:
+    static constexpr const char* TypeNameStatic() { return "Idle"; }
+};
+
+struct LifeSteps : ::testing::Test {
+    Engine engine;
+    void SetUp() override {
+        g_calls.clear();
+        Time::SetFixedDeltaTime(0.02f);
+    }
+};
+
+template <class T>
+T* Add(SceneObject* o, const std::string& id) {
+    // Added disabled-free: creation and enable run inside AddComponent, so the
+    // id is set afterwards and the first calls read "?".
+    T* c = o->AddComponent<T>();
+    c->id = id;
+    return c;
+}
+
+} // namespace
+
+TEST_F(LifeSteps, CreationAndEnableRunInsideAddComponent) {
+    auto* o = SceneObject::Create("a");
+    o->AddComponent<Recorder>();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"?.Awake", "?.OnEnable"}));
+}
+
+TEST_F(LifeSteps, FrameOrderIsFixedThenUpdateThenLate) {
+    auto* o = SceneObject::Create("a");
+    Add<Recorder>(o, "r");
+    g_calls.clear();
+    engine.Frame(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Start", "r.FixedUpdate", "r.Update", "r.LateUpdate"}));
+    g_calls.clear();
+    engine.Frame(0.01f); // not enough for a physics step
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Update", "r.LateUpdate"}));
+    g_calls.clear();
+    engine.Frame(0.05f); // 0.06 accumulated: three steps
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "r.FixedUpdate"), 3);
+}
+
+TEST_F(LifeSteps, ExecutionOrderThenCreationOrder) {
+    auto* o = SceneObject::Create("a");
+    Add<Late>(o, "late");
+    Add<Recorder>(o, "plain1");
+    Add<Early>(o, "early");
+    Add<Recorder>(o, "plain2");
+    g_calls.clear();
+    engine.Frame(0.0f);
+    std::vector<std::string> updates;
+    for (auto& c : g_calls)
+        if (c.ends_with(".Update")) updates.push_back(c);
+    EXPECT_EQ(updates, (std::vector<std::string>{"early.Update", "plain1.Update", "plain2.Update", "late.Update"}));
+}
+
+TEST_F(LifeSteps, DisableAndReenableRunsStepsEachTimeStartOnce) {
+    auto* o = SceneObject::Create("a");
+    auto* r = Add<Recorder>(o, "r");
+    engine.Frame(0.0f);
+    g_calls.clear();
+    r->SetEnabled(false);
+    r->SetEnabled(true);
+    o->SetActive(false);
+    o->SetActive(true);
+    engine.Frame(0.0f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.OnDisable", "r.OnEnable", "r.OnDisable", "r.OnEnable",
+                                                 "r.Update", "r.LateUpdate"}));
+}
+
+TEST_F(LifeSteps, InactiveParentDefersCreationUntilActivated) {
+    auto* parent = SceneObject::Create("parent");
+    parent->SetActive(false);
+    auto* child = SceneObject::Create("child");
+    child->transform().SetParent(&parent->transform());
+    child->AddComponent<Recorder>();
+    EXPECT_TRUE(g_calls.empty());
+    parent->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"?.Awake", "?.OnEnable"}));
+}
+
+TEST_F(LifeSteps, ReentrantCreationSteps) {
+    // A component that disables itself in its creation step never gets an enable step.
+    auto* c = SceneObject::Create("c");
+    c->SetActive(false);
+    auto* d = c->AddComponent<Recorder>();
+    d->id = "d";
+    d->disableSelfOnAwake = true;
+    c->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"d.Awake"}));
+    EXPECT_FALSE(d->enabled());
+
+    // Creating other objects inside an enable step works and runs their steps at once.
+    g_calls.clear();
+    auto* e = SceneObject::Create("e");
+    e->SetActive(false);
+    auto* spawner = e->AddComponent<Recorder>();
+    spawner->id = "s";
+    spawner->spawnOnEnable = true;
+    e->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"s.Awake", "s.OnEnable", "?.Awake", "?.OnEnable"}));
+    EXPECT_NE(engine.scene().FindObject("spawned"), nullptr);
+}
+
+TEST_F(LifeSteps, DestroyIsDeferredAndHandlesGoDead) {
+    auto* parent = SceneObject::Create("parent");
+    auto* child = SceneObject::Create("child");
+    child->transform().SetParent(&parent->transform());
+    auto* r = Add<Recorder>(child, "r");
+    Ref<Recorder> handle(r);
+    Ref<SceneObject> parentHandle(parent);
+    engine.Frame(0.0f);
+    g_calls.clear();
+
+    Destroy(parent);
+    // Still there until the frame ends, but inactive at once.
+    EXPECT_TRUE(handle);
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_EQ(engine.scene().FindObject("child"), nullptr);
+    engine.Frame(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.OnDisable", "r.OnDestroy"}));
+    EXPECT_FALSE(handle);
+    EXPECT_FALSE(parentHandle);
+    EXPECT_EQ(handle.Get(), nullptr);
+    EXPECT_EQ(engine.scene().roots().size(), 0u);
+}
+
+TEST_F(LifeSteps, DestroyingOneComponentKeepsTheObject) {
+    auto* o = SceneObject::Create("a");
+    auto* r = Add<Recorder>(o, "r");
+    auto* idle = o->AddComponent<Idle>();
+    Ref<Recorder> handle(r);
+    Destroy(r);
+    EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
+    engine.Frame(0.0f);
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(o->GetComponent<Idle>(), idle);
+    EXPECT_EQ(o->components().size(), 1u);
+}
+
+TEST_F(LifeSteps, LookupScopes) {
+    //  root
+    //   +- a (Idle)
+    //   |   +- a1 (Recorder, inactive object)
+    //   +- b (Recorder)
+    auto* root = SceneObject::Create("root");
+    auto* a = SceneObject::Create("a");
+    auto* a1 = SceneObject::Create("a1");
+    auto* b = SceneObject::Create("b");
+    a->transform().SetParent(&root->transform());
+    b->transform().SetParent(&root->transform());
+    a1->transform().SetParent(&a->transform());
+    auto* idle = a->AddComponent<Idle>();
+    auto* deep = Add<Recorder>(a1, "deep");
+    auto* direct = Add<Recorder>(b, "direct");
+    a1->SetActive(false);
+    auto* onRoot = root->AddComponent<Idle>();
+
+    EXPECT_EQ(onRoot->GetComponentInDirectChildren<Recorder>(), direct);
+    EXPECT_EQ(onRoot->GetComponentInDirectChildren<Idle>(), idle); // the own object is not searched
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(false), direct);
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(true), deep); // hierarchy order
+    EXPECT_EQ(root->GetComponentsInChildren<Recorder>(true), (std::vector<Recorder*>{deep, direct}));
+    EXPECT_EQ(root->GetComponentsInChildren<Recorder>(false), (std::vector<Recorder*>{direct}));
+    EXPECT_EQ(deep->GetComponentInParent<Idle>(true), idle);
+    EXPECT_EQ(engine.scene().FindFirstActive<Recorder>(), direct);
+    EXPECT_EQ(root->transform().Find("a/a1"), &a1->transform());
+}
+
+TEST_F(LifeSteps, ReparentingKeepsWorldOrLocalPose) {
+    auto* p = SceneObject::Create("p");
+    p->transform().SetPosition({10, 0, 0});
+    p->transform().SetRotation(Quaternion::Euler(0, 90, 0));
+    auto* c = SceneObject::Create("c");
+    c->transform().SetPosition({1, 2, 3});
+    c->transform().SetParent(&p->transform(), true);
+    EXPECT_TRUE(c->transform().position() == Vector3(1, 2, 3));
+    auto* d = SceneObject::Create("d");
+    d->transform().SetPosition({0, 0, 1});
+    d->transform().SetParent(&p->transform(), false);
+    EXPECT_TRUE(d->transform().localPosition() == Vector3(0, 0, 1));
+    // Local +z of a parent yawed 90 degrees is world +x.
+    EXPECT_TRUE(d->transform().position() == Vector3(11, 0, 0));
+    EXPECT_EQ(p->transform().GetChild(0), &c->transform());
+    EXPECT_EQ(p->transform().GetChild(1), &d->transform());
+}
+
+TEST_F(LifeSteps, UnloadKeepsPersistentRoots) {
+    auto* keep = SceneObject::Create("keep");
+    keep->MarkPersistent();
+    Add<Recorder>(keep, "keep");
+    auto* drop = SceneObject::Create("drop");
+    Add<Recorder>(drop, "drop");
+    Ref<SceneObject> k(keep), d(drop);
+    g_calls.clear();
+    engine.UnloadScene();
+    EXPECT_TRUE(k);
+    EXPECT_FALSE(d);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"drop.OnDisable", "drop.OnDestroy"}));
+}
+
+TEST_F(LifeSteps, TimeScaleScalesFrameAndPhysicsTime) {
+    auto* o = SceneObject::Create("a");
+    Add<Recorder>(o, "r");
+    Time::SetTimeScale(0.5f);
+    g_calls.clear();
+    engine.Frame(0.04f); // 0.02 of game time: one step
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "r.FixedUpdate"), 1);
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 0.02f);
+    EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 0.04f);
+    Time::SetTimeScale(0.0f);
+    g_calls.clear();
+    engine.Frame(0.04f);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "r.FixedUpdate"), 0);
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 0.0f);
+}
+
+TEST_F(LifeSteps, CatchUpIsBounded) {
+    auto* o = SceneObject::Create("a");
+    Add<Recorder>(o, "r");
+    g_calls.clear();
+    engine.Frame(5.0f); // a five-second stall
+    const auto steps = std::count(g_calls.begin(), g_calls.end(), "r.FixedUpdate");
+    EXPECT_LE(steps, 17);
+    EXPECT_GE(steps, 16);
+}

@@ -1,0 +1,43 @@
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+TEST(Transform, WorldPoseThroughAScaledRotatedHierarchy) {
+    Engine engine;
+    auto* a = SceneObject::Create("a");
+    auto* b = SceneObject::Create("b");
+    b->transform().SetParent(&a->transform());
+    a->transform().SetLocalPosition({1, 0, 0});
+    a->transform().SetLocalRotation(Quaternion::Euler(0, 90, 0));
+    a->transform().SetLocalScale({2, 2, 2});
+    b->transform().SetLocalPosition({0, 0, 1});
+    // b sits 2 units along a's forward, which is world +x.
+    EXPECT_TRUE(b->transform().position() == Vector3(3, 0, 0));
+    EXPECT_TRUE(b->transform().forward() == Vector3(1, 0, 0));
+    EXPECT_TRUE(a->transform().InverseTransformPoint({3, 0, 0}) == Vector3(0, 0, 1));
+    // Writing the world pose of a child lands it there.
+    b->transform().SetPosition({5, 1, 0});
+    EXPECT_TRUE(b->transform().position() == Vector3(5, 1, 0));
+    const auto before = b->transform().version();
+    a->transform().SetLocalPosition({0, 0, 0});
+    EXPECT_GT(b->transform().version(), before); // moving a parent moves the child
+    EXPECT_TRUE(b->transform().up() == Vector3(0, 1, 0));
+    EXPECT_TRUE(a->transform().right() == Vector3(0, 0, -1));
+}
+
+TEST(Transform, RefusesCyclesAndOutOfRangeLayers) {
+    Engine engine;
+    auto* a = SceneObject::Create("a");
+    auto* b = SceneObject::Create("b");
+    b->transform().SetParent(&a->transform());
+    a->transform().SetParent(&b->transform());
+    EXPECT_EQ(a->transform().parent(), nullptr);
+    Log::SetEcho(false);
+    a->SetLayer(40);
+    Log::SetEcho(true);
+    EXPECT_EQ(a->layer(), 0);
+}
