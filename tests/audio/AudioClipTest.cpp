@@ -48,7 +48,7 @@ TEST_F(ClipFiles, WavRoundTripKeepsSamplesInBothFormats) {
         ASSERT_TRUE(WavWriter::WriteFile(path, s.data(), 1000, 1, 22050, c.format));
         auto clip = AudioClip::Load(path);
         ASSERT_NE(clip, nullptr);
-        EXPECT_EQ(clip->Name(), c.name);
+        EXPECT_EQ(clip->name(), c.name);
         EXPECT_EQ(clip->Frames(), 1000);
         EXPECT_EQ(clip->SampleRate(), 22050);
         EXPECT_EQ(clip->Channels(), 1);
@@ -91,7 +91,8 @@ TEST_F(ClipFiles, ASourceGivenAMissingClipStaysSilent) {
     s.backend = AudioBackend::Loopback;
     AudioService service(s);
     AudioEmitter e(&service);
-    e.SetClip(AudioClip::Load(Path("nope.wav")));
+    auto missing = AudioClip::Load(Path("nope.wav"));
+    e.SetClip(missing.get());
     EXPECT_EQ(Log::ErrorCount(), 1u);
     e.SetLoop(true);
     e.Play();
@@ -131,7 +132,7 @@ TEST(AudioClipMemory, TheDeviceFreesADeadClipsCopy) {
     o.voiceCount = 4;
     auto device = OpenALAudioDevice::Open(o);
     ASSERT_NE(device, nullptr);
-    auto clip = Sine(440.0f, 0.1f);
+    auto clip = AudioClip::FromSamples("short", std::vector<float>(4410, 0.1f), 1, Rate);
     device->SetVoiceClip(0, clip.get());
     device->SetVoiceClip(1, clip.get());
     EXPECT_EQ(device->BufferCount(), 1) << "one copy per clip, however many voices";

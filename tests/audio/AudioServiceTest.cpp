@@ -326,6 +326,23 @@ TEST_F(Loopback, ChangingTheClipStopsPlayback) {
     EXPECT_NEAR(ZeroCrossingHz(Ear(0)), 880.0f, 9.0f);
 }
 
+TEST_F(Loopback, AClipDestroyedWhilePlayingFallsSilent) {
+    auto clip = AudioClip::FromSamples("doomed", std::vector<float>(Rate, 0.5f), 1, Rate);
+    AudioEmitter e(service.get());
+    e.SetClip(clip.get());
+    e.SetLoop(true);
+    e.Play();
+    Stereo(0.05f);
+    clip.reset();
+    EXPECT_EQ(e.Clip(), nullptr);
+    service->Update(0.05f);
+    EXPECT_FALSE(e.IsPlaying());
+    EXPECT_FALSE(e.HasVoice());
+    EXPECT_LT(Rms(Channel(Stereo(0.1f), 0), 1024), 1e-4f);
+    e.Play();
+    EXPECT_FALSE(e.IsPlaying());
+}
+
 TEST_F(Loopback, DopplerFollowsTheSourcesLevel) {
     // Approaching at a tenth of the speed of sound raises the pitch by 1/0.9.
     struct Case { const char* name; float level, expectedHz; };
@@ -354,8 +371,8 @@ TEST_F(Loopback, StereoAnd16BitClipsPlay) {
         m[i] = static_cast<std::int16_t>(16000.0 * std::sin(2.0 * M_PI * 600.0 * i / Rate));
     }
     AudioEmitter stereo(service.get()), narrow(service.get());
-    stereo.SetClip(AudioClip::FromSamples("stereo", std::move(s), 2, Rate));
-    narrow.SetClip(AudioClip::FromSamples16("narrow", std::move(m), 1, Rate));
+    stereo.SetClip(Keep(AudioClip::FromSamples("stereo", std::move(s), 2, Rate)));
+    narrow.SetClip(Keep(AudioClip::FromSamples16("narrow", std::move(m), 1, Rate)));
     stereo.Play();
     narrow.Play();
     auto mix = Stereo(0.3f);

@@ -12,21 +12,28 @@ namespace audiotest {
 
 constexpr int Rate = 44100;
 
-inline std::shared_ptr<engine::AudioClip> Sine(float hz, float seconds, std::string name = "sine",
+// Test clips live until the process ends, so a test can hand out raw pointers freely.
+inline engine::AudioClip* Keep(std::unique_ptr<engine::AudioClip> clip) {
+    static std::vector<std::unique_ptr<engine::AudioClip>> kept;
+    kept.push_back(std::move(clip));
+    return kept.back().get();
+}
+
+inline engine::AudioClip* Sine(float hz, float seconds, std::string name = "sine",
                                                float amplitude = 0.5f) {
     const int n = static_cast<int>(seconds * Rate);
     std::vector<float> s(n);
     for (int i = 0; i < n; ++i) s[i] = amplitude * std::sin(2.0 * M_PI * hz * i / Rate);
-    return engine::AudioClip::FromSamples(std::move(name), std::move(s), 1, Rate);
+    return Keep(engine::AudioClip::FromSamples(std::move(name), std::move(s), 1, Rate));
 }
 
 // Two tones at once, for filter tests.
-inline std::shared_ptr<engine::AudioClip> TwoTones(float lowHz, float highHz, float seconds) {
+inline engine::AudioClip* TwoTones(float lowHz, float highHz, float seconds) {
     const int n = static_cast<int>(seconds * Rate);
     std::vector<float> s(n);
     for (int i = 0; i < n; ++i)
         s[i] = 0.3f * std::sin(2.0 * M_PI * lowHz * i / Rate) + 0.3f * std::sin(2.0 * M_PI * highHz * i / Rate);
-    return engine::AudioClip::FromSamples("two tones", std::move(s), 1, Rate);
+    return Keep(engine::AudioClip::FromSamples("two tones", std::move(s), 1, Rate));
 }
 
 // One channel out of an interleaved stereo buffer.

@@ -43,11 +43,11 @@ float AudioClip::Sample(int frame, int channel) const {
     return format_ == AudioSampleFormat::Float32 ? floatData_[i] : int16Data_[i] / 32768.0f;
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<float> samples, int channels,
+std::unique_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<float> samples, int channels,
                                                   int sampleRate) {
     if (!ValidLayout(name, samples.size(), channels, sampleRate)) return nullptr;
-    std::shared_ptr<AudioClip> clip(new AudioClip());
-    clip->name_ = std::move(name);
+    std::unique_ptr<AudioClip> clip(new AudioClip());
+    clip->SetName(std::move(name));
     clip->channels_ = channels;
     clip->sampleRate_ = sampleRate;
     clip->frames_ = static_cast<int>(samples.size() / channels);
@@ -56,11 +56,11 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<
     return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromSamples16(std::string name, std::vector<std::int16_t> samples,
+std::unique_ptr<AudioClip> AudioClip::FromSamples16(std::string name, std::vector<std::int16_t> samples,
                                                     int channels, int sampleRate) {
     if (!ValidLayout(name, samples.size(), channels, sampleRate)) return nullptr;
-    std::shared_ptr<AudioClip> clip(new AudioClip());
-    clip->name_ = std::move(name);
+    std::unique_ptr<AudioClip> clip(new AudioClip());
+    clip->SetName(std::move(name));
     clip->channels_ = channels;
     clip->sampleRate_ = sampleRate;
     clip->frames_ = static_cast<int>(samples.size() / channels);
@@ -69,7 +69,7 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples16(std::string name, std::vecto
     return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
+std::unique_ptr<AudioClip> AudioClip::Load(const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
@@ -92,7 +92,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
     const int sub = info.format & SF_FORMAT_SUBMASK;
     const bool narrow = sub == SF_FORMAT_PCM_16 || sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8;
     const std::size_t count = static_cast<std::size_t>(info.frames) * info.channels;
-    std::shared_ptr<AudioClip> clip;
+    std::unique_ptr<AudioClip> clip;
     sf_count_t got = 0;
     if (narrow) {
         std::vector<std::int16_t> data(count);

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/core/Object.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,27 +11,28 @@ namespace engine {
 enum class AudioSampleFormat { Int16, Float32 };
 
 // PCM samples held in memory, interleaved, mono or stereo. Immutable once made,
-// so one clip is shared by every source that plays it (assets are shared by name).
+// so one clip is shared by every source that plays it (assets are shared by name);
+// sources hold live handles, so a clip that goes away just falls silent.
 // Devices upload a clip lazily the first time a voice plays it and free that copy
 // when the clip goes away.
-class AudioClip {
+class AudioClip : public Object {
 public:
-    ~AudioClip();
-    AudioClip(const AudioClip&) = delete;
-    AudioClip& operator=(const AudioClip&) = delete;
+    ~AudioClip() override;
+
+    static constexpr const char* TypeNameStatic() { return "AudioClip"; }
+    const char* TypeName() const override { return TypeNameStatic(); }
 
     // Reads WAV, OGG or FLAC. A missing or unreadable file, an unsupported channel
     // count or a file with no samples logs one error naming the file and returns null.
     // 8/16-bit PCM stays 16-bit; everything else is kept as float.
-    static std::shared_ptr<AudioClip> Load(const std::string& path);
+    static std::unique_ptr<AudioClip> Load(const std::string& path);
     // Takes ownership of interleaved samples. Channels must be 1 or 2, the sample
     // rate 8000..192000 Hz; otherwise one error naming the clip and null.
-    static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<float> samples, int channels,
+    static std::unique_ptr<AudioClip> FromSamples(std::string name, std::vector<float> samples, int channels,
                                                   int sampleRate);
-    static std::shared_ptr<AudioClip> FromSamples16(std::string name, std::vector<std::int16_t> samples,
+    static std::unique_ptr<AudioClip> FromSamples16(std::string name, std::vector<std::int16_t> samples,
                                                     int channels, int sampleRate);
 
-    const std::string& Name() const { return name_; }
     int Channels() const { return channels_; }
     int SampleRate() const { return sampleRate_; }
     // Sample frames (one value per channel each).
@@ -49,7 +52,6 @@ public:
 private:
     AudioClip();
 
-    std::string name_;
     int channels_ = 1;
     int sampleRate_ = 44100;
     int frames_ = 0;

@@ -101,7 +101,7 @@ void AudioEmitter::PushFilter() {
 void AudioEmitter::PushAll() {
     if (voice_ < 0) return;
     AudioDevice& d = *service_->device_;
-    d.SetVoiceClip(voice_, clip_.get());
+    d.SetVoiceClip(voice_, clip_.Get());
     d.SetVoiceLoop(voice_, loop_);
     PushGain();
     pushedPitch_ = -1.0f;
@@ -110,10 +110,10 @@ void AudioEmitter::PushAll() {
     PushFilter();
 }
 
-void AudioEmitter::SetClip(std::shared_ptr<const AudioClip> clip) {
-    if (clip == clip_) return;
+void AudioEmitter::SetClip(AudioClip* clip) {
+    if (clip_ == clip && (clip || !clip_.LifeToken())) return;
     Stop();
-    clip_ = std::move(clip);
+    clip_.Reset(clip);
 }
 
 void AudioEmitter::SetLoop(bool loop) {
@@ -215,7 +215,8 @@ void AudioEmitter::ClearHighPass() {
 
 void AudioEmitter::Play() {
     if (!service_) return;
-    if (!clip_ || clip_->IsEmpty()) {
+    const AudioClip* clip = clip_.Get();
+    if (!clip || clip->IsEmpty()) {
         Stop();
         return;
     }
@@ -262,7 +263,8 @@ float AudioEmitter::Time() const {
 }
 
 void AudioEmitter::SetTime(float seconds) {
-    const float length = clip_ ? clip_->Length() : 0.0f;
+    const AudioClip* clip = clip_.Get();
+    const float length = clip ? clip->Length() : 0.0f;
     float t = std::max(Finite(seconds, 0.0f), 0.0f);
     if (length > 0.0f) t = std::min(t, std::nextafter(length, 0.0f));
     else t = 0.0f;

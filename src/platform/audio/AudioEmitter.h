@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/Object.h"
 #include "platform/math/Vector3.h"
 
 #include <memory>
@@ -28,9 +29,10 @@ public:
     AudioEmitter(const AudioEmitter&) = delete;
     AudioEmitter& operator=(const AudioEmitter&) = delete;
 
-    // Changing the clip stops playback. A null or empty clip never sounds.
-    void SetClip(std::shared_ptr<const AudioClip> clip);
-    const std::shared_ptr<const AudioClip>& Clip() const { return clip_; }
+    // Changing the clip stops playback. A null or empty clip never sounds. Not owned:
+    // held by a live handle, so a clip that is destroyed while playing just stops.
+    void SetClip(AudioClip* clip);
+    AudioClip* Clip() const { return clip_.Get(); }
     void SetLoop(bool loop);
     bool Loop() const { return loop_; }
     // 0..1, read back clamped.
@@ -115,7 +117,7 @@ private:
     float pendingStart_ = 0.0f;
     float pushedPitch_ = -1.0f;
 
-    std::shared_ptr<const AudioClip> clip_;
+    Ref<AudioClip> clip_;
     bool loop_ = false;
     float volume_ = 1.0f;
     float pitch_ = 1.0f;

@@ -207,7 +207,8 @@ void AudioService::Update(float dt) {
                 continue;
             }
         } else {
-            const float length = e.clip_ ? e.clip_->Length() : 0.0f;
+            const AudioClip* clip = e.clip_.Get();
+            const float length = clip ? clip->Length() : 0.0f;
             if (e.state_ == AudioEmitter::State::Playing && !held) {
                 e.virtualTime_ += dt * e.EffectivePitch();
                 if (e.virtualTime_ >= length) {

@@ -101,7 +101,7 @@ struct OpenALAudioDevice::Impl {
         alGenBuffers(1, &buffer);
         alBufferData(buffer, format, data, bytes, clip.SampleRate());
         if (alGetError() != AL_NO_ERROR) {
-            Log::Error("Audio clip \"" + clip.Name() + "\" could not be uploaded to the audio device");
+            Log::Error("Audio clip \"" + clip.name() + "\" could not be uploaded to the audio device");
             alDeleteBuffers(1, &buffer);
             buffer = 0;
         }
