@@ -14,6 +14,7 @@ namespace engine {
 
 class ReferenceField;
 class EventField;
+struct OperationBinding;
 
 // Walks the serialized fields of a record or component, once, in declaration
 // order. The same walk drives JSON reading and writing, scene loading, copying
@@ -45,6 +46,8 @@ public:
     virtual void Reference(const char* name, ReferenceField& ref) { (void)name; (void)ref; }
     // A serialized event with its receivers.
     virtual void Event(const char* name, EventField& event) { (void)name; (void)event; }
+    // An operation that serialized events can call by name (see SerializedEvent.h).
+    virtual void Operation(const char* name, const OperationBinding& op) { (void)name; (void)op; }
 
     // True while reading data into the fields (loading), false while reading them out.
     virtual bool IsReading() const = 0;

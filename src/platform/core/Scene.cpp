@@ -10,8 +10,10 @@ namespace {
 Scene* g_current = nullptr;
 }
 
-Scene::Scene() {
-    if (!g_current) g_current = this;
+Scene::Scene() : Scene(false) {}
+
+Scene::Scene(bool dormant) : dormant_(dormant) {
+    if (!g_current && !dormant) g_current = this;
     update_.entries.reserve(256);
     fixed_.entries.reserve(256);
     late_.entries.reserve(64);
@@ -44,6 +46,7 @@ SceneObject* Scene::CreateObject(std::string name) {
 // ---------------------------------------------------------------- enable, disable
 
 void Scene::AwakeAndEnable(Component& c) {
+    if (dormant_) return;
     if (!c.awoken_) {
         c.awoken_ = true;
         c.Awake();

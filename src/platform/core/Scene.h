@@ -17,6 +17,8 @@ class EngineSystem;
 class Scene {
 public:
     Scene();
+    // A dormant scene holds objects that never run a life step: template prototypes.
+    explicit Scene(bool dormant);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -60,6 +62,7 @@ public:
     void ResumeRoutines(RoutineWait kind);
     void FlushDestroyed();
     std::size_t ObjectCount() const { return objectCount_; }
+    bool dormant() const { return dormant_; }
 
 private:
     friend class SceneObject;
@@ -109,6 +112,7 @@ private:
     std::uint64_t nextSequence_ = 1;
     std::size_t objectCount_ = 0;
     bool compactRoutines_ = false;
+    bool dormant_ = false;
 };
 
 template <class T>
