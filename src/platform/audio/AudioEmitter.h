@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Object.h"
 #include "platform/math/Vector3.h"
 
@@ -6,7 +7,6 @@
 
 namespace engine {
 
-class AudioClip;
 class AudioMixerGroup;
 class AudioService;
 

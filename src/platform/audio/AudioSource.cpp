@@ -1,0 +1,91 @@
+#include "platform/audio/AudioSource.h"
+
+#include "platform/audio/AudioHighPassFilter.h"
+#include "platform/audio/AudioLowPassFilter.h"
+#include "platform/audio/AudioMixerGroup.h"
+#include "platform/audio/AudioService.h"
+#include "platform/core/Log.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
+
+namespace engine {
+
+AudioSource::AudioSource() = default;
+AudioSource::~AudioSource() = default;
+
+void AudioSource::Follow(bool jump) {
+    const Vector3 p = transform().position();
+    const float dt = Time::deltaTime();
+    // A teleport (first frame, re-enable) must not read as a huge velocity.
+    if (jump || !havePosition_ || dt <= 0.0f) emitter_.SetVelocity(Vector3::Zero());
+    else emitter_.SetVelocity((p - lastPosition_) / dt);
+    emitter_.SetPosition(p);
+    lastPosition_ = p;
+    havePosition_ = true;
+}
+
+void AudioSource::Play() {
+    if (!IsActiveAndEnabled()) return;
+    Follow(!havePosition_);
+    emitter_.Play();
+}
+
+void AudioSource::OnEnable() {
+    Follow(true);
+    // Filters on the object may have been enabled before this source existed.
+    if (auto* lp = GetComponent<AudioLowPassFilter>(); lp && lp->IsActiveAndEnabled()) lp->Apply();
+    if (auto* hp = GetComponent<AudioHighPassFilter>(); hp && hp->IsActiveAndEnabled()) hp->Apply();
+    if (playOnAwake_ && emitter_.Clip()) emitter_.Play();
+}
+
+void AudioSource::LateUpdate() { Follow(false); }
+
+void AudioSource::OnDisable() {
+    emitter_.Stop();
+    havePosition_ = false;
+}
+
+void AudioSource::Describe(FieldVisitor& v) {
+    // Values go through the setters so authored data is clamped like run-time calls.
+    bool b;
+    float f;
+    int i;
+    Visit(v, "playOnAwake", playOnAwake_);
+    b = Loop(), Visit(v, "loop", b);
+    if (v.IsReading()) SetLoop(b);
+    f = Volume(), Visit(v, "volume", f);
+    if (v.IsReading()) SetVolume(f);
+    f = Pitch(), Visit(v, "pitch", f);
+    if (v.IsReading()) SetPitch(f);
+    f = MinDistance(), Visit(v, "minDistance", f);
+    if (v.IsReading()) SetMinDistance(f);
+    f = MaxDistance(), Visit(v, "maxDistance", f);
+    if (v.IsReading()) SetMaxDistance(f);
+    f = SpatialBlend(), Visit(v, "spatialBlend", f);
+    if (v.IsReading()) SetSpatialBlend(f);
+    f = DopplerLevel(), Visit(v, "dopplerLevel", f);
+    if (v.IsReading()) SetDopplerLevel(f);
+    i = static_cast<int>(RolloffMode()), Visit(v, "rolloffMode", i);
+    if (v.IsReading()) {
+        if (i == 0 || i == 1) SetRolloffMode(static_cast<AudioRolloffMode>(i));
+        else Log::Error(ToString() + ": rolloffMode " + std::to_string(i) + " is not 0 (logarithmic) or 1 (linear)");
+    }
+    b = IgnoreListenerPause(), Visit(v, "ignoreListenerPause", b);
+    if (v.IsReading()) SetIgnoreListenerPause(b);
+    b = IgnoreListenerVolume(), Visit(v, "ignoreListenerVolume", b);
+    if (v.IsReading()) SetIgnoreListenerVolume(b);
+    // Mixer groups are named; an unknown name routes to the master group.
+    std::string group = OutputMixerGroup() ? OutputMixerGroup()->Name() : std::string();
+    Visit(v, "outputAudioMixerGroup", group);
+    if (v.IsReading()) {
+        AudioMixerGroup* g = nullptr;
+        if (!group.empty() && emitter_.Service()) {
+            g = emitter_.Service()->FindMixerGroup(group);
+            if (!g) Log::Error(ToString() + ": mixer group \"" + group + "\" does not exist; using the master group");
+        }
+        SetOutputMixerGroup(g);
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,247 @@
+// The audio components on real scene objects, heard through the loopback device.
+#include "AudioTestUtil.h"
+
+#include "platform/audio/AudioHighPassFilter.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioLowPassFilter.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace engine;
+using namespace audiotest;
+
+namespace {
+
+constexpr float Frame = 1.0f / 60.0f;
+
+class AudioScene : public ::testing::Test {
+protected:
+    AudioScene() : audio(Settings()) { engine.AddSystem(&audio); }
+    ~AudioScene() override { engine.RemoveSystem(&audio); }
+    static AudioServiceSettings Settings() {
+        AudioServiceSettings s;
+        s.backend = AudioBackend::Loopback;
+        s.outputLimiter = false;
+        s.voiceCount = 16;
+        return s;
+    }
+    // Runs frames and renders each one's samples, returning the last `keep` seconds of the mix.
+    std::vector<float> Run(int frames) {
+        std::vector<float> mix;
+        for (int i = 0; i < frames; ++i) {
+            engine.Frame(Frame);
+            auto part = audio.Service().Render(735);
+            mix.insert(mix.end(), part.begin(), part.end());
+        }
+        return mix;
+    }
+    AudioSource* MakeSource(const char* name, const Vector3& at, AudioClip* clip, bool loop = true) {
+        SceneObject* o = SceneObject::Create(name);
+        o->transform().SetPosition(at);
+        auto* s = o->AddComponent<AudioSource>();
+        s->SetClip(clip);
+        s->SetLoop(loop);
+        return s;
+    }
+
+    Engine engine;
+    AudioSystem audio;
+};
+
+TEST_F(AudioScene, TheSystemIsTheMainService) {
+    EXPECT_EQ(&AudioService::Main(), &audio.Service());
+    EXPECT_EQ(audio.Service().Backend(), AudioBackend::Loopback);
+}
+
+TEST_F(AudioScene, ASourceFollowsItsObjectAndItsMovementGivesDoppler) {
+    AudioSource* s = MakeSource("horn", Vector3(1.0f, 2.0f, 3.0f), Sine(440.0f, 1.0f));
+    EXPECT_EQ(s->Emitter().Position(), Vector3(1.0f, 2.0f, 3.0f)) << "placed when enabled";
+    s->transform().SetPosition(Vector3(1.0f, 2.0f, 4.0f));
+    Run(1);
+    EXPECT_EQ(s->Emitter().Position(), Vector3(1.0f, 2.0f, 4.0f));
+    EXPECT_NEAR(s->Emitter().Velocity().z, 60.0f, 0.01f) << "1 m in a 1/60 s frame";
+
+    // Children follow their parent's world pose.
+    SceneObject* car = SceneObject::Create("car");
+    s->sceneObject().transform().SetParent(&car->transform(), false);
+    s->transform().SetLocalPosition(Vector3(0.0f, 0.0f, 1.5f));
+    car->transform().SetPosition(Vector3(10.0f, 0.0f, 0.0f));
+    Run(1);
+    EXPECT_EQ(s->Emitter().Position(), Vector3(10.0f, 0.0f, 1.5f));
+}
+
+TEST_F(AudioScene, PlayOnAwakePlaysWhenEnabledWithAClip) {
+    SceneObject* o = SceneObject::Create("idle");
+    o->SetActive(false);
+    auto* s = o->AddComponent<AudioSource>();
+    s->SetClip(Sine(440.0f, 1.0f));
+    EXPECT_FALSE(s->IsPlaying());
+    o->SetActive(true);
+    EXPECT_TRUE(s->IsPlaying());
+
+    auto* quiet = o->AddComponent<AudioSource>();
+    quiet->SetPlayOnAwake(false);
+    quiet->SetClip(Sine(440.0f, 1.0f));
+    quiet->SetEnabled(false);
+    quiet->SetEnabled(true);
+    EXPECT_FALSE(quiet->IsPlaying());
+    quiet->SetEnabled(false);
+    quiet->Play();
+    EXPECT_FALSE(quiet->IsPlaying()) << "a disabled source does not play";
+}
+
+TEST_F(AudioScene, APlayOnceSourceStopsAfterItsClipEnds) {
+    AudioSource* s = MakeSource("thud", Vector3::Zero(), Sine(440.0f, 0.1f), false);
+    s->Play();
+    EXPECT_TRUE(s->IsPlaying());
+    Run(3);
+    EXPECT_TRUE(s->IsPlaying());
+    auto mix = Run(5);
+    EXPECT_FALSE(s->IsPlaying());
+    EXPECT_FALSE(s->Emitter().HasVoice()) << "its voice went back to the pool";
+    EXPECT_EQ(audio.Service().FreeVoices(), 16);
+    EXPECT_LT(Rms(Channel(Run(2), 0)), 1e-4f);
+}
+
+TEST_F(AudioScene, DisablingOrDestroyingStopsAndFreesTheVoice) {
+    AudioSource* s = MakeSource("loop", Vector3::Zero(), Sine(440.0f, 1.0f));
+    s->Play();
+    const int emitters = audio.Service().EmitterCount();
+    EXPECT_EQ(audio.Service().FreeVoices(), 15);
+    s->SetEnabled(false);
+    EXPECT_FALSE(s->IsPlaying());
+    EXPECT_EQ(audio.Service().FreeVoices(), 16);
+    s->SetEnabled(true);
+    EXPECT_TRUE(s->IsPlaying()) << "play on awake again";
+    s->sceneObject().SetActive(false);
+    EXPECT_FALSE(s->IsPlaying());
+    s->sceneObject().SetActive(true);
+    Destroy(&s->sceneObject());
+    Run(1);
+    EXPECT_EQ(audio.Service().EmitterCount(), emitters - 1);
+    EXPECT_EQ(audio.Service().FreeVoices(), 16);
+    EXPECT_LT(Rms(Channel(Run(2), 0)), 1e-4f);
+}
+
+TEST_F(AudioScene, TheListenerFollowsItsObject) {
+    SceneObject* cam = SceneObject::Create("Main Camera");
+    cam->transform().SetPositionAndRotation(Vector3(0.0f, 1.0f, 0.0f), Quaternion::Euler(0.0f, 90.0f, 0.0f));
+    auto* listener = cam->AddComponent<AudioListener>();
+    EXPECT_TRUE(listener->IsHeard());
+    Run(1);
+    EXPECT_EQ(audio.Service().ListenerPosition(), Vector3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(audio.Service().ListenerRotation(), Quaternion::Euler(0.0f, 90.0f, 0.0f));
+
+    // Facing +x, a source at +z is on the listener's left.
+    AudioSource* s = MakeSource("side", Vector3(0.0f, 1.0f, 3.0f), Sine(440.0f, 1.0f));
+    s->SetSpatialBlend(1.0f);
+    s->Play();
+    auto mix = Run(12);
+    EXPECT_GT(ToneLevel(Channel(mix, 0), 440.0f), 2.0f * ToneLevel(Channel(mix, 1), 440.0f));
+
+    cam->transform().SetPosition(Vector3(0.0f, 1.0f, 1.0f));
+    Run(1);
+    EXPECT_NEAR(audio.Service().ListenerVelocity().z, 60.0f, 0.01f);
+}
+
+TEST_F(AudioScene, ASecondListenerWarnsOnceAndTakesOverWhenTheFirstGoes) {
+    Log::SetEcho(false);
+    Log::ClearTail();
+    auto* first = SceneObject::Create("cam1")->AddComponent<AudioListener>();
+    SceneObject* o2 = SceneObject::Create("cam2");
+    o2->transform().SetPosition(Vector3(5.0f, 0.0f, 0.0f));
+    auto* second = o2->AddComponent<AudioListener>();
+    Run(3);
+    EXPECT_TRUE(first->IsHeard());
+    EXPECT_FALSE(second->IsHeard());
+    EXPECT_EQ(Log::CountInTail("another audio listener"), 1u);
+    first->SetEnabled(false);
+    Run(1);
+    EXPECT_TRUE(second->IsHeard());
+    EXPECT_EQ(audio.Service().ListenerPosition(), Vector3(5.0f, 0.0f, 0.0f));
+    Log::SetEcho(true);
+}
+
+TEST_F(AudioScene, ListenerPauseAndVolumeAreSceneWide) {
+    AudioSource* s = MakeSource("music", Vector3::Zero(), Sine(440.0f, 1.0f));
+    s->Play();
+    const float full = ToneLevel(Channel(Run(6), 0), 440.0f);
+    AudioListener::SetVolume(0.5f);
+    EXPECT_EQ(AudioListener::Volume(), 0.5f);
+    Run(2); // the mixer ramps gain changes
+    EXPECT_NEAR(ToneLevel(Channel(Run(6), 0), 440.0f) / full, 0.5f, 0.03f);
+    AudioListener::SetPaused(true);
+    EXPECT_TRUE(AudioListener::IsPaused());
+    EXPECT_TRUE(s->IsPlaying());
+    Run(2);
+    EXPECT_LT(ToneLevel(Channel(Run(6), 0), 440.0f), 1e-3f);
+    AudioListener::SetPaused(false);
+    AudioListener::SetVolume(1.0f);
+    Run(2);
+    EXPECT_NEAR(ToneLevel(Channel(Run(6), 0), 440.0f) / full, 1.0f, 0.03f);
+}
+
+TEST_F(AudioScene, FilterComponentsShapeTheirObjectsSource) {
+    AudioSource* s = MakeSource("radio", Vector3::Zero(), TwoTones(200.0f, 8000.0f, 1.0f));
+    s->Play();
+    Run(2);
+    auto dry = Channel(Run(6), 0);
+    auto* lp = s->sceneObject().AddComponent<AudioLowPassFilter>();
+    lp->SetCutoffFrequency(1000.0f);
+    Run(2);
+    auto wet = Channel(Run(6), 0);
+    EXPECT_LT(ToneLevel(wet, 8000.0f), 0.1f * ToneLevel(dry, 8000.0f));
+    EXPECT_GT(ToneLevel(wet, 200.0f), 0.8f * ToneLevel(dry, 200.0f));
+    lp->SetEnabled(false);
+    Run(2);
+    EXPECT_NEAR(ToneLevel(Channel(Run(6), 0), 8000.0f) / ToneLevel(dry, 8000.0f), 1.0f, 0.05f);
+
+    auto* hp = s->sceneObject().AddComponent<AudioHighPassFilter>();
+    hp->SetCutoffFrequency(2000.0f);
+    hp->SetHighpassResonanceQ(1.0f);
+    Run(2);
+    wet = Channel(Run(6), 0);
+    EXPECT_LT(ToneLevel(wet, 200.0f), 0.1f * ToneLevel(dry, 200.0f));
+    EXPECT_EQ(hp->CutoffFrequency(), 2000.0f);
+    hp->SetCutoffFrequency(1e9f);
+    EXPECT_EQ(hp->CutoffFrequency(), 22000.0f);
+}
+
+TEST_F(AudioScene, TheMixCanBeCapturedToAWavFile) {
+    const auto path = std::filesystem::temp_directory_path() / "torva_audio_capture.wav";
+    ASSERT_TRUE(audio.StartCapture(path.string()));
+    AudioSource* s = MakeSource("beep", Vector3::Zero(), Sine(440.0f, 1.0f));
+    s->Play();
+    for (int i = 0; i < 60; ++i) engine.Frame(Frame);
+    EXPECT_EQ(audio.CapturedFrames(), 44100) << "frame time carried exactly";
+    audio.StopCapture();
+    auto clip = AudioClip::Load(path.string());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->Channels(), 2);
+    EXPECT_EQ(clip->Frames(), 44100);
+    std::vector<float> left(clip->Frames());
+    for (int i = 0; i < clip->Frames(); ++i) left[i] = clip->Sample(i, 0);
+    EXPECT_NEAR(ZeroCrossingHz(left), 440.0f, 2.0f);
+    std::filesystem::remove(path);
+}
+
+TEST(AudioCapture, NeedsTheLoopbackDevice) {
+    Log::SetEcho(false);
+    Log::ClearTail();
+    AudioServiceSettings s;
+    s.backend = AudioBackend::Null;
+    AudioSystem audio(s);
+    EXPECT_FALSE(audio.StartCapture((std::filesystem::temp_directory_path() / "torva_never.wav").string()));
+    EXPECT_EQ(Log::ErrorCount(), 1u);
+    EXPECT_TRUE(Log::TailContains("torva_never.wav"));
+    Log::SetEcho(true);
+}
+
+} // namespace
