@@ -6,9 +6,12 @@
 #include "platform/audio/AudioLowPassFilter.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/WavWriter.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/SceneSerializer.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +233,51 @@ TEST_F(AudioScene, TheMixCanBeCapturedToAWavFile) {
     for (int i = 0; i < clip->Frames(); ++i) left[i] = clip->Sample(i, 0);
     EXPECT_NEAR(ZeroCrossingHz(left), 440.0f, 2.0f);
     std::filesystem::remove(path);
+}
+
+TEST_F(AudioScene, AnAuthoredSourceLoadsItsClipByNameAndCopiesShareIt) {
+    const auto root = std::filesystem::temp_directory_path() / "torva_audio_assets";
+    std::filesystem::create_directories(root / "audio");
+    std::vector<float> beep(4410);
+    for (int i = 0; i < 4410; ++i) beep[i] = 0.5f * std::sin(2.0 * M_PI * 440.0 * i / Rate);
+    ASSERT_TRUE(WavWriter::WriteFile((root / "audio" / "Beep.wav").string(), beep.data(), 4410, 1, Rate,
+                                     AudioSampleFormat::Int16));
+    const auto oldRoots = Assets::Roots();
+    Assets::UnloadAll();
+    Assets::SetRoots({root});
+    Log::SetEcho(false);
+    Log::ClearTail();
+    const auto entry = nlohmann::ordered_json::parse(R"({"name": "Speaker", "components": [
+        {"type": "AudioSource", "clip": {"asset": "audio/Beep"}, "loop": true, "volume": 2.5,
+         "spatialBlend": 1, "minDistance": 3, "maxDistance": 30, "rolloffMode": 7,
+         "outputAudioMixerGroup": "Nowhere"}]})");
+    SceneObject* o = SceneSerializer::BuildTree(engine.scene(), entry, "speaker.json");
+    ASSERT_NE(o, nullptr);
+    auto* s = o->GetComponent<AudioSource>();
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->Clip(), nullptr);
+    EXPECT_EQ(s->Clip()->name(), "Beep");
+    EXPECT_EQ(s->Clip(), Assets::Find("audio/Beep")) << "one clip per name";
+    EXPECT_EQ(s->Volume(), 1.0f) << "authored values are clamped like calls";
+    EXPECT_EQ(s->MinDistance(), 3.0f);
+    EXPECT_EQ(s->SpatialBlend(), 1.0f);
+    EXPECT_TRUE(s->Loop());
+    EXPECT_TRUE(s->IsPlaying()) << "plays on awake";
+    EXPECT_EQ(Log::CountInTail("rolloffMode 7"), 1u);
+    EXPECT_EQ(Log::CountInTail("\"Nowhere\""), 1u);
+
+    SceneObject* copy = SceneSerializer::Copy(*o, engine.scene());
+    ASSERT_NE(copy, nullptr);
+    auto* c = copy->GetComponent<AudioSource>();
+    EXPECT_EQ(c->Clip(), s->Clip());
+    EXPECT_EQ(c->MaxDistance(), 30.0f);
+    EXPECT_TRUE(c->IsPlaying());
+    Log::SetEcho(true);
+    Assets::UnloadAll(); // the clip goes while both sources still play it
+    Run(1);
+    EXPECT_FALSE(s->IsPlaying());
+    Assets::SetRoots(oldRoots);
+    std::filesystem::remove_all(root);
 }
 
 TEST(AudioCapture, NeedsTheLoopbackDevice) {

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioClip.h"
 
 #include "platform/audio/AudioClipRegistry.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 
 #include <sndfile.h>
@@ -34,6 +35,13 @@ bool ValidLayout(const std::string& name, std::size_t sampleCount, int channels,
 } // namespace
 
 AudioClip::AudioClip() : id_(nextClipId.fetch_add(1)) {}
+
+void AudioClip::RegisterLoaders() {
+    for (const char* ext : {".wav", ".ogg", ".flac"})
+        Assets::RegisterLoader(ext, [](const std::filesystem::path& file, const std::string&) -> std::unique_ptr<Asset> {
+            return Load(file.string());
+        });
+}
 
 AudioClip::~AudioClip() { AudioClipRegistry::NotifyReleased(id_); }
 

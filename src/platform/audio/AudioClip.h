@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/core/Object.h"
+#include "platform/core/Asset.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,12 +15,16 @@ enum class AudioSampleFormat { Int16, Float32 };
 // sources hold live handles, so a clip that goes away just falls silent.
 // Devices upload a clip lazily the first time a voice plays it and free that copy
 // when the clip goes away.
-class AudioClip : public Object {
+class AudioClip : public Asset {
 public:
     ~AudioClip() override;
 
     static constexpr const char* TypeNameStatic() { return "AudioClip"; }
     const char* TypeName() const override { return TypeNameStatic(); }
+
+    // Lets the asset system load ".wav", ".ogg" and ".flac" files by name
+    // ("audio/EngineIdleOn"). Idempotent; every audio service does it on start-up.
+    static void RegisterLoaders();
 
     // Reads WAV, OGG or FLAC. A missing or unreadable file, an unsupported channel
     // count or a file with no samples logs one error naming the file and returns null.

@@ -49,6 +49,7 @@ std::unique_ptr<AudioDevice> OpenDevice(const AudioServiceSettings& s) {
 } // namespace
 
 AudioService::AudioService(const AudioServiceSettings& settings) : device_(OpenDevice(settings)) {
+    AudioClip::RegisterLoaders();
     groups_.push_back(std::unique_ptr<AudioMixerGroup>(new AudioMixerGroup(this, "Master", nullptr)));
     const int voices = device_->VoiceCount();
     freeVoices_.reserve(static_cast<std::size_t>(voices));

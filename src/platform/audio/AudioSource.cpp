@@ -25,6 +25,11 @@ void AudioSource::Follow(bool jump) {
     havePosition_ = true;
 }
 
+void AudioSource::SetClip(AudioClip* clip) {
+    clipField_ = clip;
+    emitter_.SetClip(clip);
+}
+
 void AudioSource::Play() {
     if (!IsActiveAndEnabled()) return;
     Follow(!havePosition_);
@@ -32,6 +37,7 @@ void AudioSource::Play() {
 }
 
 void AudioSource::OnEnable() {
+    if (clipField_.Get() != emitter_.Clip()) emitter_.SetClip(clipField_.Get());
     Follow(true);
     // Filters on the object may have been enabled before this source existed.
     if (auto* lp = GetComponent<AudioLowPassFilter>(); lp && lp->IsActiveAndEnabled()) lp->Apply();
@@ -51,6 +57,9 @@ void AudioSource::Describe(FieldVisitor& v) {
     bool b;
     float f;
     int i;
+    clipField_ = emitter_.Clip();
+    Visit(v, "clip", clipField_);
+    if (v.IsReading() && clipField_.Get() != emitter_.Clip()) emitter_.SetClip(clipField_.Get());
     Visit(v, "playOnAwake", playOnAwake_);
     b = Loop(), Visit(v, "loop", b);
     if (v.IsReading()) SetLoop(b);

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/audio/AudioEmitter.h"
 #include "platform/core/Component.h"
+#include "platform/core/Reference.h"
 
 #include <string>
 
@@ -21,7 +22,7 @@ public:
     ~AudioSource() override;
 
     // Not owned; a live handle, so a destroyed clip just falls silent.
-    void SetClip(AudioClip* clip) { emitter_.SetClip(clip); }
+    void SetClip(AudioClip* clip);
     AudioClip* Clip() const { return emitter_.Clip(); }
     // Start playing each time the component is enabled (when it has a clip).
     void SetPlayOnAwake(bool play) { playOnAwake_ = play; }
@@ -67,7 +68,7 @@ public:
     void OnEnable() override;
     void LateUpdate() override;
     void OnDisable() override;
-    // Authored settings; the clip is an asset reference handled by the scene loader.
+    // Authored settings, the clip as an asset reference ({"asset": "audio/Wind"}).
     void Describe(FieldVisitor& v) override;
 
 private:
@@ -77,7 +78,7 @@ private:
     bool playOnAwake_ = true;
     Vector3 lastPosition_;
     bool havePosition_ = false;
-    std::string mixerGroupName_;
+    ObjectRef<AudioClip> clipField_; // the authored clip; scene loading may resolve it late
 };
 
 } // namespace engine

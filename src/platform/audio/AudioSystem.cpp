@@ -1,6 +1,11 @@
 #include "platform/audio/AudioSystem.h"
 
+#include "platform/audio/AudioHighPassFilter.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioLowPassFilter.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 
 #include <algorithm>
@@ -10,7 +15,16 @@ namespace {
 constexpr int ChunkFrames = 4096;
 }
 
+void AudioSystem::RegisterTypes() {
+    ComponentTypes::Of<AudioSource>();
+    ComponentTypes::Of<AudioListener>();
+    ComponentTypes::Of<AudioLowPassFilter>();
+    ComponentTypes::Of<AudioHighPassFilter>();
+    AudioClip::RegisterLoaders();
+}
+
 AudioSystem::AudioSystem(const AudioServiceSettings& settings) : service_(settings) {
+    RegisterTypes();
     AudioService::SetMain(&service_);
 }
 

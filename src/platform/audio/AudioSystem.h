@@ -20,6 +20,10 @@ public:
 
     AudioService& Service() { return service_; }
 
+    // Makes the audio component types known to scene loading by name and lets the
+    // asset system load clips. Idempotent; the constructor does it too.
+    static void RegisterTypes();
+
     // Loopback only: from the next frame on, renders each frame's share of samples
     // and appends it to `path` (stereo float, 16-bit or 32-bit float file).
     // False, with one error line, when the back end cannot render or the file cannot be written.
