@@ -1,0 +1,277 @@
+#pragma once
+
+// GLSL 3.30 sources of the GL back end. Colours are used as authored (no
+// sRGB conversion), which keeps what content sets and what a pixel reads equal.
+namespace engine::GlShaderSources {
+
+inline constexpr const char* MeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aTangent;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec2 aUV;
+layout(location = 5) in mat4 aModel;
+
+uniform mat4 uViewProjection;
+uniform mat4 uShadowMatrix;
+uniform float uNormalBias;
+
+out vec3 vWorldPosition;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUV;
+out vec4 vShadowPosition;
+
+void main() {
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    mat3 normalMatrix = transpose(inverse(mat3(aModel)));
+    vec3 n = normalMatrix * aNormal;
+    float len = length(n);
+    vNormal = len > 0.0 ? n / len : vec3(0.0);
+    vWorldPosition = world.xyz;
+    vColor = aColor;
+    vUV = aUV;
+    vShadowPosition = uShadowMatrix * vec4(world.xyz + vNormal * uNormalBias, 1.0);
+    gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* FogChunk = R"(
+uniform int uFogMode;      // 0 off, 1 linear, 2 exponential, 3 exponential squared
+uniform vec3 uFogParams;   // density, start, end
+uniform vec3 uFogColor;
+uniform vec3 uCameraPosition;
+
+float FogFactor(vec3 worldPosition) {
+    float d = distance(worldPosition, uCameraPosition);
+    if (uFogMode == 1) return clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
+    if (uFogMode == 2) return clamp(exp(-uFogParams.x * d), 0.0, 1.0);
+    if (uFogMode == 3) { float k = uFogParams.x * d; return clamp(exp(-k * k), 0.0, 1.0); }
+    return 1.0;
+}
+)";
+
+inline constexpr const char* LitFragmentHead = R"(#version 330 core
+in vec3 vWorldPosition;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUV;
+in vec4 vShadowPosition;
+out vec4 fragColor;
+
+const int MaxLights = 16;
+
+uniform vec4 uColor;
+uniform vec4 uEmission;
+uniform float uMetallic;
+uniform float uGlossiness;
+uniform sampler2D uMainTex;
+
+uniform int uHasSun;
+uniform vec3 uSunDirection;  // where the light travels
+uniform vec3 uSunColor;
+uniform int uShadowOn;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowStrength;
+uniform float uShadowTexel;
+
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientEquator;
+uniform vec3 uAmbientGround;
+
+uniform int uLightCount;
+uniform vec4 uLightPosition[MaxLights];  // xyz, w = kind (0 directional, 1 point, 2 spot)
+uniform vec4 uLightDirection[MaxLights]; // xyz, w = range
+uniform vec4 uLightColor[MaxLights];
+uniform vec2 uLightCone[MaxLights];      // cos outer, cos inner
+)";
+
+inline constexpr const char* LitFragmentBody = R"(
+float Shadow(vec3 n, vec3 l) {
+    if (uShadowOn == 0) return 1.0;
+    vec3 p = vShadowPosition.xyz / vShadowPosition.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float slope = clamp(1.0 - dot(n, l), 0.0, 1.0);
+    float ref = p.z - 0.0005 - 0.0015 * slope;
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, ref));
+    lit /= 9.0;
+    return mix(1.0, lit, uShadowStrength);
+}
+
+vec3 Shade(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 diffuse, vec3 specular, float shininess) {
+    float ndl = max(dot(n, l), 0.0);
+    if (ndl <= 0.0) return vec3(0.0);
+    vec3 h = normalize(l + v);
+    float spec = pow(max(dot(n, h), 0.0), shininess) * (shininess + 8.0) / 25.13274;
+    return radiance * ndl * (diffuse + specular * spec);
+}
+
+void main() {
+    vec4 albedo = uColor * texture(uMainTex, vUV) * vColor;
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 v = normalize(uCameraPosition - vWorldPosition);
+    float metallic = clamp(uMetallic, 0.0, 1.0);
+    vec3 diffuse = albedo.rgb * (1.0 - metallic);
+    vec3 specular = mix(vec3(0.04), albedo.rgb, metallic);
+    float shininess = exp2(10.0 * clamp(uGlossiness, 0.0, 1.0) + 1.0);
+
+    vec3 ambient = n.y >= 0.0 ? mix(uAmbientEquator, uAmbientSky, n.y) : mix(uAmbientEquator, uAmbientGround, -n.y);
+    vec3 color = ambient * albedo.rgb;
+
+    if (uHasSun != 0) {
+        vec3 l = -normalize(uSunDirection);
+        color += Shade(n, v, l, uSunColor, diffuse, specular, shininess) * Shadow(n, l);
+    }
+    for (int i = 0; i < uLightCount; ++i) {
+        int kind = int(uLightPosition[i].w + 0.5);
+        vec3 l;
+        float attenuation = 1.0;
+        if (kind == 0) {
+            l = -uLightDirection[i].xyz;
+        } else {
+            vec3 toLight = uLightPosition[i].xyz - vWorldPosition;
+            float d = length(toLight);
+            float range = uLightDirection[i].w;
+            if (d >= range) continue;
+            l = toLight / max(d, 1e-5);
+            float r = d / range;
+            float window = clamp(1.0 - r * r * r * r, 0.0, 1.0);
+            attenuation = window * window / (1.0 + 25.0 * r * r);
+            if (kind == 2) {
+                float c = dot(-l, uLightDirection[i].xyz);
+                attenuation *= smoothstep(uLightCone[i].x, uLightCone[i].y, c);
+            }
+        }
+        color += Shade(n, v, l, uLightColor[i].rgb * attenuation, diffuse, specular, shininess);
+    }
+    color += uEmission.rgb;
+    color = mix(uFogColor, color, FogFactor(vWorldPosition));
+    fragColor = vec4(color, albedo.a);
+}
+)";
+
+inline constexpr const char* UnlitFragmentHead = R"(#version 330 core
+in vec3 vWorldPosition;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUV;
+in vec4 vShadowPosition;
+out vec4 fragColor;
+
+uniform vec4 uColor;
+uniform sampler2D uMainTex;
+uniform int uAdditive;
+)";
+
+inline constexpr const char* UnlitFragmentBody = R"(
+void main() {
+    vec4 c = uColor * texture(uMainTex, vUV) * vColor;
+    float f = FogFactor(vWorldPosition);
+    // Additive surfaces fade out in fog instead of taking its colour.
+    c.rgb = uAdditive != 0 ? c.rgb * f : mix(uFogColor, c.rgb, f);
+    fragColor = c;
+}
+)";
+
+inline constexpr const char* DepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 5) in mat4 aModel;
+uniform mat4 uLightViewProjection;
+void main() { gl_Position = uLightViewProjection * (aModel * vec4(aPosition, 1.0)); }
+)";
+
+inline constexpr const char* DepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+inline constexpr const char* SkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    // One triangle over the whole viewport, at the far plane.
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* SkyFragment = R"(#version 330 core
+in vec2 vNdc;
+out vec4 fragColor;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform int uHasSun;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform float uSunSize;
+void main() {
+    vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(farPoint.xyz / farPoint.w - uCameraPosition);
+    vec3 c = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.6)) : mix(uHorizon, uGround, pow(-dir.y, 0.4));
+    if (uHasSun != 0 && uSunSize > 0.0) {
+        float cosToSun = dot(dir, -normalize(uSunDirection));
+        float disc = smoothstep(cos(uSunSize), cos(uSunSize * 0.8), cosToSun);
+        float glow = pow(max(cosToSun, 0.0), 64.0) * 0.25;
+        c += uSunColor * (disc + glow);
+    }
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+inline constexpr const char* ParticleVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec2 aUV;
+uniform mat4 uViewProjection;
+out vec3 vWorldPosition;
+out vec4 vColor;
+out vec2 vUV;
+void main() {
+    vWorldPosition = aPosition;
+    vColor = aColor;
+    vUV = aUV;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* ParticleFragmentHead = R"(#version 330 core
+in vec3 vWorldPosition;
+in vec4 vColor;
+in vec2 vUV;
+out vec4 fragColor;
+uniform vec4 uColor;
+uniform sampler2D uMainTex;
+uniform int uAdditive;
+)";
+
+inline constexpr const char* FlareVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec2 aUV;
+out vec4 vColor;
+out vec2 vUV;
+void main() {
+    vColor = aColor;
+    vUV = aUV;
+    gl_Position = vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* FlareFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUV;
+out vec4 fragColor;
+uniform sampler2D uMainTex;
+void main() {
+    vec4 t = texture(uMainTex, vUV);
+    fragColor = vec4(vColor.rgb * t.rgb * t.a, 1.0);
+}
+)";
+
+} // namespace engine::GlShaderSources
