@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/ComponentType.h"
 #include "platform/core/Object.h"
+#include "platform/core/Reflect.h"
 #include "platform/core/Routine.h"
 
 #include <coroutine>
