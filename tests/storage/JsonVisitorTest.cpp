@@ -116,6 +116,21 @@ TEST(JsonVisitors, WriterErrorPathsFollowTheTarget) {
     engine::Log::SetEcho(true);
 }
 
+TEST(JsonVisitors, NumberToFloatRoundsOnceFromTheText) {
+    const Json doc = Json::parse(R"([7.038531e-26, 0.1, 3, 1e39, "1"])");
+    float f = -1.0f;
+    ASSERT_TRUE(JsonReader::NumberToFloat(doc[0], f));
+    EXPECT_EQ(f, 7.038531e-26f);
+    EXPECT_NE(doc[0].get<float>(), 7.038531e-26f) << "double then float is one ulp off for this one";
+    ASSERT_TRUE(JsonReader::NumberToFloat(doc[1], f));
+    EXPECT_EQ(f, 0.1f);
+    ASSERT_TRUE(JsonReader::NumberToFloat(doc[2], f));
+    EXPECT_EQ(f, 3.0f);
+    EXPECT_FALSE(JsonReader::NumberToFloat(doc[3], f));
+    EXPECT_FALSE(JsonReader::NumberToFloat(doc[4], f));
+    EXPECT_EQ(f, 3.0f);
+}
+
 TEST(JsonVisitors, TakeResultLeavesAnEmptyObject) {
     JsonWriter writer;
     EngineSettings e;

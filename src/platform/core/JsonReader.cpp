@@ -144,19 +144,23 @@ void JsonReader::Field(const char* name, int& value) {
     }
 }
 
+bool JsonReader::NumberToFloat(const Json& number, float& out) {
+    if (number.is_number_unsigned()) { // integers: one rounding, exact below 2^24
+        out = static_cast<float>(number.get<std::uint64_t>());
+        return true;
+    }
+    if (number.is_number_integer()) {
+        out = static_cast<float>(number.get<std::int64_t>());
+        return true;
+    }
+    return number.is_number_float() && ToFloat(number.get<double>(), out);
+}
+
 void JsonReader::Field(const char* name, float& value) {
     const Json* m = Next(name);
     if (m == nullptr) return;
-    if (m->is_number_integer()) { // signed and unsigned: one rounding, exact below 2^24
-        value = m->is_number_unsigned() ? static_cast<float>(m->get<std::uint64_t>())
-                                        : static_cast<float>(m->get<std::int64_t>());
-    } else if (m->is_number_float()) {
-        float f = 0.0f;
-        if (!ToFloat(m->get<double>(), f)) return AddError(m->dump() + " is out of range for a float");
-        value = f;
-    } else {
-        TypeError("a number", *m);
-    }
+    if (!m->is_number()) return TypeError("a number", *m);
+    if (!NumberToFloat(*m, value)) AddError(m->dump() + " is out of range for a float");
 }
 
 void JsonReader::Field(const char* name, double& value) {

@@ -46,6 +46,12 @@ public:
     const std::vector<std::string>& Errors() const { return errors_; }
     bool HasErrors() const { return !errors_.empty(); }
 
+    // A JSON number as a float, rounded once from its decimal text so every
+    // float JsonWriter wrote comes back bit for bit (nlohmann's get<float>
+    // rounds twice and misses a few). False when not a number or beyond the
+    // float range; `out` is then unchanged.
+    static bool NumberToFloat(const nlohmann::ordered_json& number, float& out);
+
 protected:
     // The member `name` of the current object, or the next element of the
     // current array when `name` is null; null when there is none. Consumes an
