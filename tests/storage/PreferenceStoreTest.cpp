@@ -15,8 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <iterator>
 #include <limits>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -340,6 +343,44 @@ TEST_F(PreferenceStoreTest, ADatabaseLockedBeforeSetUpFallsBackToMemory) {
     PreferenceStore store(path);
     EXPECT_TRUE(store.IsPersistent());
     EXPECT_FALSE(store.HasKey("volume"));
+}
+
+// Sets or clears the file's immutable flag, which even root cannot write
+// through; false where the file system or the container does not allow it.
+bool SetImmutable(const std::string& path, bool on) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+}
+
+TEST_F(PreferenceStoreTest, AFileThatCannotBeWrittenKeepsItsValuesAndTheSessionWorksInMemory) {
+    const std::string path = PathOf("prefs.db");
+    {
+        PreferenceStore store(path);
+        store.SetString("layout", "saved earlier");
+    }
+    const std::string before = ReadBytes(path);
+    if (!SetImmutable(path, true)) GTEST_SKIP() << "cannot make a file immutable here";
+    {
+        PreferenceStore store(path, 100);
+        EXPECT_EQ(Log::ErrorCount(), 1u);
+        EXPECT_TRUE(Log::TailContains(path));
+        EXPECT_TRUE(Log::TailContains("read-only"));
+        EXPECT_FALSE(store.IsPersistent());
+        EXPECT_EQ(store.GetString("layout"), "saved earlier");
+        store.SetString("layout", "changed");
+        EXPECT_EQ(store.GetString("layout"), "changed");
+    }
+    SetImmutable(path, false);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(Log::ErrorCount(), 1u);
 }
 
 TEST_F(PreferenceStoreTest, AFolderThatCannotBeCreatedFallsBackToMemory) {
