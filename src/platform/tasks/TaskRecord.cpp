@@ -8,6 +8,7 @@ namespace {
 
 // Free lists by size class. Blocks are never given back to the system: the
 // pool stays at the peak number of tasks alive at once, which is small.
+// ::operator new aligns to max_align_t and every class size is a multiple of it.
 class RecordPool {
 public:
     static constexpr std::size_t classSizes[] = {64, 128, 256, 512};
@@ -21,14 +22,11 @@ public:
     }
 
     void* Take(int sizeClass) {
-        {
-            std::lock_guard lock(mutex_);
-            if (FreeBlock* b = free_[sizeClass]) {
-                free_[sizeClass] = b->next;
-                return b;
-            }
-        }
-        return ::operator new(classSizes[sizeClass]);
+        std::lock_guard lock(mutex_);
+        if (free_[sizeClass] == nullptr) Grow(sizeClass);
+        FreeBlock* b = free_[sizeClass];
+        free_[sizeClass] = b->next;
+        return b;
     }
 
     void Give(int sizeClass, void* p) {
@@ -42,6 +40,20 @@ private:
     struct FreeBlock {
         FreeBlock* next;
     };
+    // Blocks come in chunks, so the few extra records alive while a worker
+    // drops its reference late do not cost an allocation each time the peak moves.
+    static constexpr std::size_t blocksPerChunk = 32;
+
+    void Grow(int sizeClass) {
+        const std::size_t size = classSizes[sizeClass];
+        auto* chunk = static_cast<unsigned char*>(::operator new(size * blocksPerChunk));
+        for (std::size_t i = 0; i < blocksPerChunk; ++i) {
+            auto* b = reinterpret_cast<FreeBlock*>(chunk + i * size);
+            b->next = free_[sizeClass];
+            free_[sizeClass] = b;
+        }
+    }
+
     std::mutex mutex_;
     FreeBlock* free_[classCount] = {};
 };
