@@ -40,3 +40,18 @@ TEST(Event, NestedRaiseAndCount) {
     e.Clear();
     EXPECT_EQ(e.Count(), 0u);
 }
+
+#include "platform/core/Format.h"
+
+#include <clocale>
+
+TEST(Format, FixedDecimalsIgnoreTheLocale) {
+    const char* saved = std::setlocale(LC_NUMERIC, nullptr);
+    std::string savedLocale = saved ? saved : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // may be missing; the C locale then stays
+    struct Case { double v; int d; const char* text; };
+    const Case cases[] = {{12.5, 1, "12.5"}, {12.25, 1, "12.3"}, {-0.04, 1, "0.0"}, {99.999, 2, "100.00"},
+                          {1234.5, 0, "1235"}, {-7.5, 0, "-8"}, {0.1 + 0.2, 3, "0.300"}};
+    for (const Case& c : cases) EXPECT_EQ(engine::Format::Fixed(c.v, c.d), c.text) << c.v;
+    std::setlocale(LC_NUMERIC, savedLocale.c_str());
+}
