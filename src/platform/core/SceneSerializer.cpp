@@ -88,9 +88,8 @@ public:
                 } else if (kind == "int" && value.is_number_integer()) {
                     c.kind = EventConstant::Kind::Int;
                     c.i = value.get<int>();
-                } else if (kind == "float" && value.is_number()) {
+                } else if (kind == "float" && value.is_number() && JsonReader::NumberToFloat(value, c.f)) {
                     c.kind = EventConstant::Kind::Float;
-                    c.f = value.get<float>();
                 } else if (kind == "string" && value.is_string()) {
                     c.kind = EventConstant::Kind::String;
                     c.s = value.get<std::string>();
