@@ -5,6 +5,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
+#include "platform/storage/PreferenceStore.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -19,6 +23,13 @@ int main(int argc, char** argv) {
         std::printf("%s", SimUsage());
         return 0;
     }
+
+    // A scripted run must not depend on, or change, the player's stored state:
+    // without --preferences it works on a fresh store of its own.
+    std::string preferences = options.preferences;
+    if (preferences.empty())
+        preferences = (std::filesystem::temp_directory_path() / ("torva-sim-" + std::to_string(::getpid()) + ".db")).string();
+    engine::PreferenceStore::SetDefaultPath(preferences);
 
     engine::HeadlessRunner::Options runOptions;
     runOptions.frameTime = 1.0f / options.frameRate;
@@ -42,6 +53,10 @@ int main(int argc, char** argv) {
         std::printf("\n");
         return true;
     });
+    if (options.preferences.empty()) {
+        std::error_code ec;
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(preferences + suffix, ec);
+    }
     std::printf("%d frames, %llu physics steps of %.3f s, %zu objects, %zu errors\n", frames,
                 static_cast<unsigned long long>(engine::Time::fixedTime() / engine::Time::fixedDeltaTime() + 0.5f),
                 engine::Time::fixedDeltaTime(), runner.scene().ObjectCount(), engine::Log::ErrorCount());
