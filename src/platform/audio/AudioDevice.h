@@ -47,6 +47,8 @@ public:
     virtual void SetVoiceGain(int voice, float gain) = 0;
     virtual void SetVoicePitch(int voice, float pitch) = 0;
     virtual void SetVoiceSpatial(int voice, const VoiceSpatial& spatial) = 0;
+    // The every-frame part of SetVoiceSpatial alone, for a voice already placed absolutely.
+    virtual void SetVoicePosition(int voice, const Vector3& position) = 0;
     // Broadband gains above (gainHF) and below (gainLF) the filter's reference
     // frequencies, each 0..1; both 1 means no filter.
     virtual void SetVoiceFilter(int voice, float gainHF, float gainLF) = 0;

@@ -161,7 +161,9 @@ void AudioEmitter::SetRolloffMode(AudioRolloffMode mode) {
 void AudioEmitter::SetPosition(const Vector3& position) {
     if (!position.IsFinite()) return;
     position_ = position;
-    if (spatialBlend_ > 0.001f) PushSpatial();
+    if (voice_ < 0 || spatialBlend_ <= 0.001f) return;
+    if (spatialBlend_ >= 0.999f) service_->device_->SetVoicePosition(voice_, position_);
+    else PushSpatial();
 }
 
 void AudioEmitter::SetVelocity(const Vector3& velocity) {

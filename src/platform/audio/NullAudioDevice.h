@@ -19,6 +19,7 @@ public:
     void SetVoiceGain(int, float) override {}
     void SetVoicePitch(int, float) override {}
     void SetVoiceSpatial(int, const VoiceSpatial&) override {}
+    void SetVoicePosition(int, const Vector3&) override {}
     void SetVoiceFilter(int, float, float) override {}
     void PlayVoice(int, float, bool) override {}
     void StopVoice(int) override {}

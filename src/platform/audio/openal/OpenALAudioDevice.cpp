@@ -298,6 +298,12 @@ void OpenALAudioDevice::SetVoiceSpatial(int voice, const VoiceSpatial& s) {
     if (impl_->spatializeExt) alSourcei(src, AL_SOURCE_SPATIALIZE_SOFT, s.relative ? AL_AUTO_SOFT : AL_TRUE);
 }
 
+void OpenALAudioDevice::SetVoicePosition(int voice, const Vector3& p) {
+    if (!impl_->Valid(voice)) return;
+    impl_->MakeCurrent();
+    alSource3f(impl_->voices[voice].source, AL_POSITION, p.x, p.y, -p.z);
+}
+
 void OpenALAudioDevice::SetVoiceFilter(int voice, float gainHF, float gainLF) {
     if (!impl_->Valid(voice) || !impl_->efx) return;
     Impl::Voice& v = impl_->voices[voice];

@@ -32,6 +32,7 @@ public:
     void SetVoiceGain(int voice, float gain) override;
     void SetVoicePitch(int voice, float pitch) override;
     void SetVoiceSpatial(int voice, const VoiceSpatial& spatial) override;
+    void SetVoicePosition(int voice, const Vector3& position) override;
     void SetVoiceFilter(int voice, float gainHF, float gainLF) override;
     void PlayVoice(int voice, float offsetSeconds, bool startPaused) override;
     void StopVoice(int voice) override;
