@@ -160,6 +160,7 @@ void Destroy(Component* component) {
 void Scene::Destroy(SceneObject* object) {
     if (!object || object->destroyPending_ || !object->IsAlive()) return;
     object->destroyPending_ = true;
+    object->RefreshActiveInHierarchy(); // inactive at once
     destroyObjects_.push_back(object);
 }
 
@@ -190,6 +191,7 @@ void Scene::RetireComponent(Component& c) {
 
 void Scene::DestroyNow(SceneObject& o) {
     o.destroyPending_ = true;
+    o.activeInHierarchy_ = false;
     // Children first, so a parent's destroy step still sees a consistent subtree gone.
     while (!o.transform_.children_.empty()) {
         SceneObject& child = o.transform_.children_.back()->sceneObject();

@@ -15,12 +15,10 @@ SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), trans
 
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent()) {
-        const SceneObject& o = t->sceneObject();
-        if (!o.activeSelf_ || o.destroyPending_) return false;
-    }
-    return true;
+void SceneObject::RefreshActiveInHierarchy() {
+    const Transform* parent = transform_.parent();
+    activeInHierarchy_ = activeSelf_ && !destroyPending_ && (!parent || parent->sceneObject().activeInHierarchy_);
+    for (Transform* c : transform_.children_) c->sceneObject().RefreshActiveInHierarchy();
 }
 
 void SceneObject::SetLayer(int layer) {
@@ -76,6 +74,7 @@ void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     const bool wasActive = activeInHierarchy();
     activeSelf_ = active;
+    RefreshActiveInHierarchy();
     const bool isActive = activeInHierarchy();
     if (wasActive != isActive) PropagateActivation(isActive);
 }
@@ -124,6 +123,7 @@ void SceneObject::ChangeParent(SceneObject* newParent) {
     } else {
         scene_->roots_.push_back(std::move(self));
     }
+    RefreshActiveInHierarchy();
     const bool isActive = activeInHierarchy();
     if (wasActive != isActive) PropagateActivation(isActive);
 }

@@ -25,8 +25,8 @@ public:
     Scene& scene() const { return *scene_; }
 
     bool activeSelf() const { return activeSelf_; }
-    // Active and every ancestor active, and not being destroyed.
-    bool activeInHierarchy() const;
+    // Active and every ancestor active, and not being destroyed (cached: read every step).
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     // Runs enable or disable steps of the affected components inside the call.
     void SetActive(bool active);
 
@@ -70,6 +70,8 @@ private:
     void ChangeParent(SceneObject* newParent);
     Component* Attach(std::unique_ptr<Component> c, const ComponentType& type);
     void PropagateActivation(bool becameActive);
+    // Recomputes the cached hierarchy activity of this subtree.
+    void RefreshActiveInHierarchy();
 
     Scene* scene_;
     Transform transform_;
@@ -80,6 +82,7 @@ private:
     bool activeSelf_ = true;
     bool persistent_ = false;
     bool destroyPending_ = false;
+    bool activeInHierarchy_ = true;
 };
 
 // ---- templates ----
