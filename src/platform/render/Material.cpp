@@ -1,6 +1,8 @@
 #include "platform/render/Material.h"
 
+#include "platform/core/Assets.h"
 #include "platform/core/Log.h"
+#include "platform/core/Reflect.h"
 #include "platform/render/Texture2D.h"
 
 #include <algorithm>
@@ -63,6 +65,7 @@ void Material::SetShader(std::string_view shaderName) {
         Log::Error("Material " + name() + ": shader \"" + std::string(shaderName) + "\" does not exist; shader kept");
         return;
     }
+    if (s == shader_) return;
     shader_ = s;
     auto undeclared = [s](int id) { return s->FindProperty(id) == nullptr; };
     std::erase_if(colors_, [&](const ColorValue& v) { return undeclared(v.id); });
@@ -97,7 +100,34 @@ void Material::SetFloat(int id, float f) {
 }
 
 void Material::SetTexture(int id, std::shared_ptr<Texture2D> t) {
-    if (const Shader::Property* p = Check(id, Shader::PropertyType::Texture, "SetTexture")) Put(textures_, p->id, std::move(t));
+    const Shader::Property* p = Check(id, Shader::PropertyType::Texture, "SetTexture");
+    if (!p) return;
+    for (auto& e : textures_)
+        if (e.id == p->id) {
+            e.value.Reset(t.get());
+            e.keepAlive = std::move(t);
+            return;
+        }
+    TextureValue v{p->id, Ref<Texture2D>(t.get()), std::move(t)};
+    textures_.push_back(std::move(v));
+}
+
+void Material::SetTexture(int id, Texture2D* t) {
+    // A texture made with make_shared is kept alive like one handed over as shared.
+    std::shared_ptr<Texture2D> shared = t ? t->weak_from_this().lock() : nullptr;
+    if (shared) {
+        SetTexture(id, std::move(shared));
+        return;
+    }
+    const Shader::Property* p = Check(id, Shader::PropertyType::Texture, "SetTexture");
+    if (!p) return;
+    for (auto& e : textures_)
+        if (e.id == p->id) {
+            e.value.Reset(t);
+            e.keepAlive.reset();
+            return;
+        }
+    textures_.push_back(TextureValue{p->id, Ref<Texture2D>(t), nullptr});
 }
 
 Color Material::GetColor(int id) const {
@@ -114,12 +144,74 @@ float Material::GetFloat(int id) const {
     return p->defaultFloat;
 }
 
-const std::shared_ptr<Texture2D>& Material::GetTexture(int id) const {
-    static const std::shared_ptr<Texture2D> none;
+Texture2D* Material::GetTexture(int id) const {
     const Shader::Property* p = Check(id, Shader::PropertyType::Texture, "GetTexture");
-    if (!p) return none;
-    if (const TextureValue* v = Get(textures_, p->id)) return v->value;
-    return none;
+    if (!p) return nullptr;
+    if (const TextureValue* v = Get(textures_, p->id)) return v->value.Get();
+    return nullptr;
+}
+
+namespace {
+struct NamedColor {
+    std::string name;
+    Color value;
+    void Describe(FieldVisitor& v) {
+        Visit(v, "name", name);
+        Visit(v, "value", value);
+    }
+};
+struct NamedFloat {
+    std::string name;
+    float value = 0.0f;
+    void Describe(FieldVisitor& v) {
+        Visit(v, "name", name);
+        Visit(v, "value", value);
+    }
+};
+struct NamedTexture {
+    std::string name;
+    std::string value; // asset name
+    void Describe(FieldVisitor& v) {
+        Visit(v, "name", name);
+        Visit(v, "value", value);
+    }
+};
+} // namespace
+
+void Material::Describe(FieldVisitor& v) {
+    std::string shaderName = shader_->name();
+    Visit(v, "shader", shaderName);
+    Visit(v, "renderQueue", renderQueue_);
+    Visit(v, "keywords", keywords_);
+    std::vector<NamedColor> colors;
+    std::vector<NamedFloat> floats;
+    std::vector<NamedTexture> textures;
+    if (!v.IsReading()) {
+        for (const auto& c : colors_) colors.push_back({Shader::IDToName(c.id), c.value});
+        for (const auto& f : floats_) floats.push_back({Shader::IDToName(f.id), f.value});
+        for (const auto& t : textures_) textures.push_back({Shader::IDToName(t.id), t.value ? Assets::NameOf(t.value.Get()) : ""});
+    }
+    Visit(v, "colors", colors);
+    Visit(v, "floats", floats);
+    Visit(v, "textures", textures);
+    if (!v.IsReading()) return;
+    if (shaderName != shader_->name()) SetShader(shaderName);
+    for (const auto& c : colors) SetColor(c.name, c.value);
+    for (const auto& f : floats) SetFloat(f.name, f.value);
+    for (const auto& t : textures) {
+        if (t.value.empty()) {
+            SetTexture(t.name, static_cast<Texture2D*>(nullptr));
+            continue;
+        }
+        Texture2D::RegisterLoaders();
+        Asset* found = Assets::TryLoad(t.value);
+        Texture2D* tex = dynamic_cast<Texture2D*>(found);
+        if (!tex) {
+            Log::Error("Material " + name() + ": texture \"" + t.value + "\" for " + t.name +
+                       (found ? " is not a texture" : " is missing") + "; drawn untextured");
+        }
+        SetTexture(t.name, tex);
+    }
 }
 
 void Material::EnableKeyword(std::string_view keyword) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/core/Object.h"
+#include "platform/core/Asset.h"
 #include "platform/math/Color.h"
 #include "platform/render/Shader.h"
 
@@ -18,13 +18,19 @@ class Texture2D;
 // Materials are shared assets: every renderer that names one draws with the one
 // instance, and a change shows on all of them. A renderer that needs its own
 // look takes a copy (MeshRenderer::material()).
-class Material : public Object {
+class Material : public Asset, public std::enable_shared_from_this<Material> {
 public:
+    Material() : Material("Lit", "") {}
     // An unknown shader name gets one error line and falls back to "Lit".
-    explicit Material(std::string_view shaderName = "Lit", std::string name = "Material");
+    explicit Material(std::string_view shaderName, std::string name = "Material");
     ~Material() override = default;
 
-    const char* TypeName() const override { return "Material"; }
+    static constexpr const char* TypeNameStatic() { return "Material"; }
+    const char* TypeName() const override { return TypeNameStatic(); }
+    // As a material asset stores it: "shader", "renderQueue", "keywords", and
+    // "colors" / "floats" / "textures" as lists of {"name", "value"}, a texture's
+    // value being an asset name. Bad entries get one error line each.
+    void Describe(FieldVisitor& v) override;
 
     // An independent copy with its own identity (named "<name> (Instance)" unless a name is given).
     std::shared_ptr<Material> Clone(std::string name = {}) const;
@@ -38,26 +44,31 @@ public:
     // name and is ignored; reads of such a name return black, 0 or null. ---
     void SetColor(std::string_view name, const Color& c) { SetColor(Shader::PropertyToID(name), c); }
     void SetFloat(std::string_view name, float f) { SetFloat(Shader::PropertyToID(name), f); }
+    // A texture made in code stays alive while the material uses it; an asset
+    // texture is held by a live handle (null once it is gone).
     void SetTexture(std::string_view name, std::shared_ptr<Texture2D> t) { SetTexture(Shader::PropertyToID(name), std::move(t)); }
+    void SetTexture(std::string_view name, Texture2D* t) { SetTexture(Shader::PropertyToID(name), t); }
     Color GetColor(std::string_view name) const { return GetColor(Shader::PropertyToID(name)); }
     float GetFloat(std::string_view name) const { return GetFloat(Shader::PropertyToID(name)); }
-    const std::shared_ptr<Texture2D>& GetTexture(std::string_view name) const { return GetTexture(Shader::PropertyToID(name)); }
+    Texture2D* GetTexture(std::string_view name) const { return GetTexture(Shader::PropertyToID(name)); }
     bool HasProperty(std::string_view name) const { return HasProperty(Shader::PropertyToID(name)); }
 
     void SetColor(int id, const Color& c);
     void SetFloat(int id, float f);
     void SetTexture(int id, std::shared_ptr<Texture2D> t);
+    void SetTexture(int id, Texture2D* t);
     Color GetColor(int id) const;
     float GetFloat(int id) const;
-    const std::shared_ptr<Texture2D>& GetTexture(int id) const;
+    Texture2D* GetTexture(int id) const;
     bool HasProperty(int id) const { return shader_->FindProperty(id) != nullptr; }
 
     // "_Color"
     Color color() const { return GetColor(Shader::ColorId()); }
     void SetColor(const Color& c) { SetColor(Shader::ColorId(), c); }
     // "_MainTex"
-    const std::shared_ptr<Texture2D>& mainTexture() const { return GetTexture(Shader::MainTexId()); }
+    Texture2D* mainTexture() const { return GetTexture(Shader::MainTexId()); }
     void SetMainTexture(std::shared_ptr<Texture2D> t) { SetTexture(Shader::MainTexId(), std::move(t)); }
+    void SetMainTexture(Texture2D* t) { SetTexture(Shader::MainTexId(), t); }
 
     // --- keywords ("_EMISSION", ...): switches that content sets; emission is
     // drawn from "_EmissionColor" whether or not "_EMISSION" is on. ---
@@ -78,7 +89,11 @@ public:
 private:
     struct ColorValue { int id; Color value; };
     struct FloatValue { int id; float value; };
-    struct TextureValue { int id; std::shared_ptr<Texture2D> value; };
+    struct TextureValue {
+        int id;
+        Ref<Texture2D> value;
+        std::shared_ptr<Texture2D> keepAlive; // set for textures made in code
+    };
 
     // The canonical declared property or null, after one error line for a bad name or type.
     const Shader::Property* Check(int id, Shader::PropertyType type, const char* operation) const;

@@ -1,6 +1,7 @@
 #include "platform/render/Mesh.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Reflect.h"
 #include "platform/render/GpuReleaseQueue.h"
 
 #include <cmath>
@@ -19,7 +20,7 @@ std::string CountMismatch(const char* what, std::size_t n, std::size_t vertices)
 }
 } // namespace
 
-Mesh::Mesh() : Mesh("Mesh") {}
+Mesh::Mesh() : Mesh(std::string()) {}
 
 Mesh::Mesh(std::string name) {
     SetName(std::move(name));
@@ -28,6 +29,21 @@ Mesh::Mesh(std::string name) {
 
 Mesh::~Mesh() {
     if (gpu_.id != 0) GpuReleaseQueue::Release(GpuReleaseQueue::Kind::Mesh, gpu_.device, gpu_.id);
+}
+
+void Mesh::Describe(FieldVisitor& v) {
+    Visit(v, "vertices", vertices_);
+    Visit(v, "normals", normals_);
+    Visit(v, "tangents", tangents_);
+    Visit(v, "colors", colors_);
+    Visit(v, "uv", uv_);
+    Visit(v, "subMeshes", subMeshes_);
+    Visit(v, "readable", readable_);
+    if (v.IsReading()) {
+        if (subMeshes_.empty()) subMeshes_.resize(1);
+        RecalculateBounds();
+        Touch();
+    }
 }
 
 std::shared_ptr<Mesh> Mesh::Clone(std::string name) const {

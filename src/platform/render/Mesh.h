@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/core/Object.h"
+#include "platform/core/Asset.h"
 #include "platform/math/Bounds.h"
 #include "platform/math/Color.h"
 #include "platform/math/Vector2.h"
@@ -21,13 +21,16 @@ namespace engine {
 // dents); every change bumps the version, and the renderer refreshes the GPU
 // copy once per frame when the version moved. Consistency is checked then, not
 // in the setters, so arrays may be set in any order.
-class Mesh : public Object {
+class Mesh : public Asset, public std::enable_shared_from_this<Mesh> {
 public:
     Mesh();
     explicit Mesh(std::string name);
     ~Mesh() override;
 
-    const char* TypeName() const override { return "Mesh"; }
+    static constexpr const char* TypeNameStatic() { return "Mesh"; }
+    const char* TypeName() const override { return TypeNameStatic(); }
+    // Arrays and sub-meshes, as a generated mesh asset stores them.
+    void Describe(FieldVisitor& v) override;
 
     // An independent copy (named "<name> (Instance)" unless a name is given), with no GPU copy yet.
     std::shared_ptr<Mesh> Clone(std::string name = {}) const;

@@ -268,28 +268,33 @@ void ParticleEmitter::Simulate(float dt, const Vector3& position, const Quaterni
                     Spawn(byDistance);
                 }
             }
-            const float end = cycleTime_ + step;
             if (burstsFired_.size() != emission.bursts.size()) burstsFired_.assign(emission.bursts.size(), 0);
-            for (std::size_t b = 0; b < emission.bursts.size(); ++b) {
-                const Burst& burst = emission.bursts[b];
-                const float interval = std::max(1e-3f, burst.interval);
-                while (burst.cycles == 0 || burstsFired_[b] < burst.cycles) {
-                    const float at = burst.time + burstsFired_[b] * interval;
-                    if (at > end || at >= std::max(main.duration, 1e-3f)) break;
-                    if (emission.enabled) Spawn(burst.count);
-                    ++burstsFired_[b];
-                }
-            }
-            cycleTime_ = end;
             const float duration = std::max(main.duration, 1e-3f);
-            if (cycleTime_ >= duration) {
+            auto fireBursts = [&](float upTo) {
+                for (std::size_t b = 0; b < emission.bursts.size(); ++b) {
+                    const Burst& burst = emission.bursts[b];
+                    const float interval = std::max(1e-3f, burst.interval);
+                    while (burst.cycles <= 0 || burstsFired_[b] < burst.cycles) {
+                        const float at = burst.time + burstsFired_[b] * interval;
+                        if (at > upTo || at >= duration) break;
+                        if (emission.enabled) Spawn(burst.count);
+                        ++burstsFired_[b];
+                    }
+                }
+            };
+            float end = cycleTime_ + step;
+            fireBursts(end);
+            if (end >= duration) {
                 if (main.looping) {
-                    cycleTime_ = std::fmod(cycleTime_, duration);
+                    // The rest of the step belongs to the next loop, bursts included.
+                    end = std::fmod(end, duration);
                     std::fill(burstsFired_.begin(), burstsFired_.end(), 0);
+                    fireBursts(end);
                 } else {
                     emitting_ = false;
                 }
             }
+            cycleTime_ = end;
         }
     }
     lastPosition_ = position;

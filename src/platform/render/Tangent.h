@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/Reflect.h"
 
 namespace engine {
 
@@ -9,6 +10,13 @@ struct Tangent {
 
     constexpr Tangent() = default;
     constexpr Tangent(float x_, float y_, float z_, float w_ = 1.0f) : x(x_), y(y_), z(z_), w(w_) {}
+
+    void Describe(FieldVisitor& v) {
+        v.Field("x", x);
+        v.Field("y", y);
+        v.Field("z", z);
+        v.Field("w", w);
+    }
 };
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "platform/render/Texture2D.h"
 
+#include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/render/GpuReleaseQueue.h"
 
@@ -64,6 +65,21 @@ std::shared_ptr<Texture2D> Texture2D::Load(const std::string& path) {
     std::memcpy(tex->pixels_.data(), data, tex->pixels_.size());
     stbi_image_free(data);
     return tex;
+}
+
+void Texture2D::RegisterLoaders() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    auto loader = [](const std::filesystem::path& file, const std::string& name) -> std::unique_ptr<Asset> {
+        std::shared_ptr<Texture2D> t = Load(file.string());
+        if (!t) return nullptr;
+        auto owned = std::make_unique<Texture2D>(t->width(), t->height(), name);
+        owned->pixels_ = std::move(t->pixels_);
+        return owned;
+    };
+    Assets::RegisterLoader(".png", loader);
+    Assets::RegisterLoader(".jpg", loader);
 }
 
 const std::shared_ptr<Texture2D>& Texture2D::White() {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/core/Object.h"
+#include "platform/core/Asset.h"
 #include "platform/math/Color.h"
 
 #include <cstdint>
@@ -11,16 +11,18 @@ namespace engine {
 
 // An RGBA8 image for materials, particles and flares, kept on the CPU and
 // copied to the GPU after Apply(). Rows run bottom to top, as GL samples them.
-class Texture2D : public Object {
+class Texture2D : public Asset, public std::enable_shared_from_this<Texture2D> {
 public:
     enum class Filter : std::uint8_t { Point, Bilinear, Trilinear };
     enum class Wrap : std::uint8_t { Repeat, Clamp };
 
     // A texture of at least 1 x 1 pixels, cleared to `fill`.
+    Texture2D() : Texture2D(1, 1, std::string()) {}
     Texture2D(int width, int height, std::string name = "Texture", Color fill = Color::White());
     ~Texture2D() override;
 
-    const char* TypeName() const override { return "Texture2D"; }
+    static constexpr const char* TypeNameStatic() { return "Texture2D"; }
+    const char* TypeName() const override { return TypeNameStatic(); }
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -40,6 +42,8 @@ public:
     // Reads a PNG (or any image stb reads) from `path`. A missing or unreadable
     // file gets one error line naming the path; the result is then null.
     static std::shared_ptr<Texture2D> Load(const std::string& path);
+    // Lets the asset system load ".png" files by name. Idempotent.
+    static void RegisterLoaders();
     // The 1 x 1 white texture that stands in for a missing one.
     static const std::shared_ptr<Texture2D>& White();
 

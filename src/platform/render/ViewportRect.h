@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/Reflect.h"
 
 namespace engine {
 
@@ -9,6 +10,13 @@ struct ViewportRect {
 
     constexpr ViewportRect() = default;
     constexpr ViewportRect(float x_, float y_, float w_, float h_) : x(x_), y(y_), width(w_), height(h_) {}
+
+    void Describe(FieldVisitor& v) {
+        v.Field("x", x);
+        v.Field("y", y);
+        v.Field("width", width);
+        v.Field("height", height);
+    }
 };
 
 } // namespace engine

@@ -644,7 +644,7 @@ void GlRenderDevice::DrawMeshes(const ViewPacket& view, std::span<const DrawBatc
         }
         if (&m != bound) {
             const Color c = m.GetColor(Shader::ColorId());
-            const GLuint tex = TextureName(m.GetTexture(Shader::MainTexId()).get(), nullptr);
+            const GLuint tex = TextureName(m.GetTexture(Shader::MainTexId()), nullptr);
             glBindTexture(GL_TEXTURE_2D, tex);
             if (isLit) {
                 const Color e = m.GetColor(Shader::EmissionColorId());
@@ -702,7 +702,7 @@ void GlRenderDevice::DrawParticles(const ViewPacket& view) {
         bool additive = false;
         if (m) {
             c = m->GetColor(Shader::ColorId());
-            tex = m->GetTexture(Shader::MainTexId()).get();
+            tex = m->GetTexture(Shader::MainTexId());
             additive = m->shader().blend() == Shader::Blend::Additive;
         }
         glBindTexture(GL_TEXTURE_2D, TextureName(tex, particleTexture_.get()));

@@ -1,0 +1,194 @@
+#include "AllocationCounter.h"
+
+#include "platform/render/ParticleEmitter.h"
+#include "platform/render/QualitySettings.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+class Particles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QualitySettings::Reset();
+        e.main.startLifetime = {10, 10};
+        e.main.randomSeed = 7;
+        e.emission.rateOverTime = 0;
+    }
+    void Run(float seconds, float step = 0.1f, Vector3 from = Vector3::Zero(), Vector3 velocity = Vector3::Zero()) {
+        const int n = static_cast<int>(seconds / step + 0.5f);
+        for (int i = 0; i < n; ++i) {
+            from += velocity * step;
+            e.Simulate(step, from, Quaternion::Identity());
+        }
+    }
+    ParticleEmitter e;
+};
+
+TEST_F(Particles, RateOverTimeEmitsThatManyPerSecond) {
+    e.emission.rateOverTime = 10;
+    e.Play();
+    Run(2.0f);
+    EXPECT_NEAR(e.particleCount(), 20, 1);
+}
+
+TEST_F(Particles, RateOverDistanceFollowsMovementNotTime) {
+    e.emission.rateOverDistance = 2; // per metre
+    e.Play();
+    Run(1.0f);
+    EXPECT_EQ(e.particleCount(), 0); // standing still
+    Run(1.0f, 0.1f, Vector3::Zero(), Vector3(5, 0, 0));
+    EXPECT_NEAR(e.particleCount(), 10, 1);
+}
+
+TEST_F(Particles, BurstsFireAtTheirTimesAndRepeatWithTheLoop) {
+    e.main.duration = 1.0f;
+    e.emission.bursts = {{0.0f, 30, 1, 0.01f}, {0.5f, 5, 2, 0.2f}};
+    e.Play();
+    e.Simulate(0.0f, Vector3::Zero(), Quaternion::Identity());
+    EXPECT_EQ(e.particleCount(), 30);
+    Run(0.8f);
+    EXPECT_EQ(e.particleCount(), 40);
+    Run(0.3f); // into the second loop: the first burst again
+    EXPECT_EQ(e.particleCount(), 70);
+}
+
+TEST_F(Particles, OneShotEndsAfterItsDurationAndTheLastParticle) {
+    e.main.looping = false;
+    e.main.duration = 0.5f;
+    e.main.startLifetime = {1, 1};
+    e.emission.rateOverTime = 20;
+    e.Play();
+    Run(0.5f);
+    EXPECT_FALSE(e.isEmitting());
+    EXPECT_TRUE(e.isPlaying());
+    Run(1.1f);
+    EXPECT_EQ(e.particleCount(), 0);
+    EXPECT_FALSE(e.isPlaying());
+}
+
+TEST_F(Particles, StopLetsParticlesFinishUnlessCleared) {
+    e.main.startLifetime = {1, 1};
+    e.emission.rateOverTime = 50;
+    e.Play();
+    Run(0.5f);
+    const int alive = e.particleCount();
+    ASSERT_GT(alive, 0);
+    e.Stop();
+    EXPECT_FALSE(e.isEmitting());
+    EXPECT_TRUE(e.isPlaying());
+    Run(0.2f);
+    EXPECT_GT(e.particleCount(), 0);
+    EXPECT_LE(e.particleCount(), alive);
+    Run(1.0f);
+    EXPECT_EQ(e.particleCount(), 0);
+    EXPECT_FALSE(e.isPlaying());
+
+    e.Play();
+    Run(0.5f);
+    e.Stop(true);
+    EXPECT_EQ(e.particleCount(), 0);
+    EXPECT_FALSE(e.isPlaying());
+}
+
+TEST_F(Particles, SwitchingEmissionOffStopsNewParticlesOnly) {
+    e.emission.rateOverTime = 10;
+    e.Play();
+    Run(1.0f);
+    const int n = e.particleCount();
+    e.emission.enabled = false;
+    Run(1.0f);
+    EXPECT_EQ(e.particleCount(), n);
+    EXPECT_TRUE(e.isPlaying());
+}
+
+TEST_F(Particles, BudgetCapsAllEmittersTogether) {
+    QualitySettings::Mutable().particleBudget = 50;
+    const int before = ParticleEmitter::LiveParticles();
+    ParticleEmitter other = e;
+    e.Play();
+    other.Play();
+    e.Emit(40);
+    other.Emit(40);
+    EXPECT_EQ(e.particleCount(), 40);
+    EXPECT_EQ(other.particleCount(), 10 - before);
+    EXPECT_EQ(ParticleEmitter::LiveParticles(), 50);
+    e.Clear();
+    EXPECT_EQ(ParticleEmitter::LiveParticles(), other.particleCount() + before);
+}
+
+TEST_F(Particles, WorldParticlesStayBehindLocalOnesFollow) {
+    e.main.startSpeed = {0, 0};
+    e.main.startSize = {0.1f, 0.1f};
+    e.shape.shape = ParticleEmitter::Shape::Point;
+    ParticleEmitter local = e;
+    e.main.simulationSpace = ParticleEmitter::SimulationSpace::World;
+    for (ParticleEmitter* p : {&e, &local}) {
+        p->Play();
+        p->Simulate(0.0f, Vector3::Zero(), Quaternion::Identity());
+        p->Emit(5);
+        p->Simulate(0.1f, Vector3(10, 0, 0), Quaternion::Identity());
+    }
+    EXPECT_NEAR(e.bounds().center.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(local.bounds().center.x, 10.0f, 1e-4f);
+}
+
+TEST_F(Particles, QuadsFaceTheCameraAndFadeOverLife) {
+    e.main.startSpeed = {0, 0};
+    e.main.startLifetime = {2, 2};
+    e.main.startColor = Color(1, 0.5f, 0, 1);
+    e.main.startColorMax = e.main.startColor;
+    e.shape.shape = ParticleEmitter::Shape::Point;
+    e.colorOverLifetime.enabled = true;
+    e.colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}};
+    e.Play();
+    e.Emit(1);
+    e.Simulate(1.0f, Vector3::Zero(), Quaternion::Identity()); // half its life
+    const Vector3 right = Vector3(1, 0, 1).Normalized(), up = Vector3::Up();
+    ParticleVertex v[4];
+    ASSERT_EQ(e.BuildQuads(right, up, v, 1), 1);
+    const Vector3 forward = Vector3::Cross(right, up);
+    for (const ParticleVertex& q : v) {
+        EXPECT_NEAR(Vector3::Dot(Vector3(q.x, q.y, q.z), forward), 0.0f, 1e-5f);
+        EXPECT_NEAR(q.a, 0.5f, 1e-4f);
+        EXPECT_NEAR(q.g, 0.5f, 1e-4f);
+    }
+    EXPECT_NEAR(Vector3::Distance(Vector3(v[0].x, v[0].y, v[0].z), Vector3(v[3].x, v[3].y, v[3].z)), std::sqrt(2.0f), 1e-4f);
+}
+
+TEST_F(Particles, SameSeedSameParticles) {
+    e.main.startSpeed = {1, 5};
+    e.shape.shape = ParticleEmitter::Shape::Sphere;
+    e.emission.rateOverTime = 30;
+    ParticleEmitter twin = e;
+    std::vector<ParticleVertex> a(400), b(400);
+    for (ParticleEmitter* p : {&e, &twin}) {
+        p->Play();
+        for (int i = 0; i < 20; ++i) p->Simulate(1.0f / 60, Vector3(i * 0.1f, 0, 0), Quaternion::Euler(0, i * 3.0f, 0));
+    }
+    const int na = e.BuildQuads(Vector3::Right(), Vector3::Up(), a.data(), 100);
+    const int nb = twin.BuildQuads(Vector3::Right(), Vector3::Up(), b.data(), 100);
+    ASSERT_EQ(na, nb);
+    ASSERT_GT(na, 0);
+    for (int i = 0; i < na * 4; ++i) ASSERT_EQ(a[i].x, b[i].x);
+}
+
+TEST_F(Particles, SimulatingAndBuildingAllocateNothingOnceStarted) {
+    e.emission.rateOverTime = 500;
+    e.main.startLifetime = {0.5f, 1};
+    e.Play();
+    std::vector<ParticleVertex> quads(4 * 1000);
+    Run(1.0f, 1.0f / 60);
+    testsupport::AllocationScope scope;
+    for (int i = 0; i < 120; ++i) {
+        e.Simulate(1.0f / 60, Vector3(i * 0.05f, 0, 0), Quaternion::Identity());
+        e.BuildQuads(Vector3::Right(), Vector3::Up(), quads.data(), 1000);
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+#include "AllocationCounter.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/SceneSerializer.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LensFlare.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderBounds.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Screen.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+// A headless engine with the render step on the null back end.
+class RenderScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        Log::ClearTail();
+        engineRun = std::make_unique<Engine>();
+        renderer = Renderer::CreateNull();
+        system = std::make_unique<RenderSystem>(renderer.get());
+        engineRun->AddSystem(system.get());
+        Screen::SetSize(640, 480);
+        cube = MeshBuilder::Box();
+        paint = std::make_shared<Material>("Lit", "Paint");
+    }
+    void TearDown() override {
+        engineRun->RemoveSystem(system.get());
+        engineRun.reset();
+        Log::SetEcho(true);
+    }
+
+    SceneObject* Drawn(const std::string& name, const Vector3& at, std::shared_ptr<Material> m = nullptr) {
+        SceneObject* o = SceneObject::Create(name);
+        o->transform().SetPosition(at);
+        o->AddComponent<MeshFilter>()->SetSharedMesh(cube);
+        o->AddComponent<MeshRenderer>()->SetSharedMaterial(m ? m : paint);
+        return o;
+    }
+    Camera* AddCamera(const std::string& name, const Vector3& at, float depth = 0, const std::string& tag = "MainCamera") {
+        SceneObject* o = SceneObject::Create(name);
+        o->SetTag(tag);
+        o->transform().SetPosition(at);
+        Camera* c = o->AddComponent<Camera>();
+        c->depth = depth;
+        return c;
+    }
+    void Frame() { engineRun->Frame(1.0f / 60.0f); }
+
+    std::unique_ptr<Engine> engineRun;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<RenderSystem> system;
+    std::shared_ptr<Mesh> cube;
+    std::shared_ptr<Material> paint;
+};
+
+TEST_F(RenderScene, MainCameraIsTheFirstEnabledOneTaggedMainCamera) {
+    EXPECT_EQ(Camera::Main(), nullptr);
+    Camera* side = AddCamera("Side", Vector3::Zero(), 0, "Untagged");
+    Camera* first = AddCamera("First", Vector3::Zero());
+    Camera* second = AddCamera("Second", Vector3::Zero());
+    EXPECT_EQ(Camera::Main(), first);
+    first->SetEnabled(false);
+    EXPECT_EQ(Camera::Main(), second);
+    second->sceneObject().SetActive(false);
+    EXPECT_EQ(Camera::Main(), nullptr);
+    first->SetEnabled(true);
+    EXPECT_EQ(Camera::Main(), first);
+    Destroy(&first->sceneObject());
+    Frame();
+    EXPECT_EQ(Camera::Main(), nullptr);
+    EXPECT_EQ(Camera::allCameras().size(), 1u);
+    EXPECT_EQ(Camera::allCameras()[0], side);
+}
+
+TEST_F(RenderScene, CamerasDrawLowestDepthFirstAndDisabledOnesNot) {
+    Camera* overlay = AddCamera("Overlay", Vector3::Zero(), 5);
+    Camera* world = AddCamera("World", Vector3::Zero(), -1);
+    Camera* mirror = AddCamera("Mirror", Vector3::Zero(), 2);
+    Camera* off = AddCamera("Off", Vector3::Zero(), 0);
+    off->SetEnabled(false);
+    Frame();
+    EXPECT_EQ(system->lastCameras(), (std::vector<Camera*>{world, mirror, overlay}));
+    EXPECT_EQ(renderer->stats().cameras, 3);
+}
+
+TEST_F(RenderScene, CameraRaysUseTheFrameSize) {
+    Camera* c = AddCamera("Cam", Vector3(0, 1, -10));
+    const Vector3 target(2, 1.5f, 5);
+    const Vector3 s = c->WorldToScreenPoint(target);
+    EXPECT_GT(s.x, 320.0f);
+    EXPECT_GT(s.y, 240.0f);
+    EXPECT_NEAR(s.z, 15.0f, 1e-4f);
+    const Ray r = c->ScreenPointToRay(s);
+    EXPECT_LT(Vector3::Cross(r.direction, target - r.origin).Magnitude(), 1e-3f);
+    const Vector3 vp = c->WorldToViewportPoint(target);
+    EXPECT_NEAR(vp.x, s.x / 640.0f, 1e-5f);
+    EXPECT_NEAR(vp.y, s.y / 480.0f, 1e-5f);
+}
+
+TEST_F(RenderScene, MaterialCopyOnFirstWriteTintsOneObjectOnly) {
+    AddCamera("Cam", Vector3(0, 0, -10));
+    SceneObject* a = Drawn("A", Vector3(-1, 0, 0));
+    SceneObject* b = Drawn("B", Vector3(1, 0, 0));
+    auto* ra = a->GetComponent<MeshRenderer>();
+    auto* rb = b->GetComponent<MeshRenderer>();
+    Frame();
+    EXPECT_EQ(renderer->stats().batches, 1); // same mesh, same material: one instanced draw
+
+    Material* own = rb->material();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, paint.get());
+    EXPECT_EQ(own->name(), "Paint (Instance)");
+    EXPECT_EQ(rb->material(), own); // the copy is made once
+    EXPECT_EQ(rb->sharedMaterial(), own);
+    own->SetColor(Color::Red());
+    EXPECT_EQ(paint->color(), Color::White());
+    EXPECT_EQ(ra->sharedMaterial(), paint.get());
+    Frame();
+    EXPECT_EQ(renderer->stats().batches, 2);
+
+    // Giving it a shared material again drops the copy.
+    rb->SetSharedMaterial(paint);
+    Frame();
+    EXPECT_EQ(renderer->stats().batches, 1);
+}
+
+TEST_F(RenderScene, EveryMaterialSlotDrawsItsSubMesh) {
+    AddCamera("Cam", Vector3(0, 0, -10));
+    auto twoPart = MeshBuilder::Box()->Clone("TwoPart");
+    const std::vector<int> all = twoPart->GetTriangles(0);
+    twoPart->SetSubMeshCount(2);
+    twoPart->SetTriangles(std::vector<int>(all.begin(), all.begin() + 6), 0);
+    twoPart->SetTriangles(std::vector<int>(all.begin() + 6, all.end()), 1);
+    SceneObject* o = SceneObject::Create("Body");
+    o->AddComponent<MeshFilter>()->SetSharedMesh(twoPart);
+    auto* r = o->AddComponent<MeshRenderer>();
+    auto glass = std::make_shared<Material>("Unlit/Transparent", "Glass");
+    r->SetSharedMaterials({paint.get(), glass.get()});
+    Frame();
+    EXPECT_EQ(renderer->stats().batches, 2);
+    EXPECT_EQ(renderer->stats().triangles, 12);
+    std::vector<Material*> copies = r->materials();
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[1]->shader().name(), "Unlit/Transparent");
+    EXPECT_NE(copies[1], glass.get());
+}
+
+TEST_F(RenderScene, OwnMeshCopyLeavesTheSharedMeshAlone) {
+    SceneObject* a = Drawn("A", Vector3::Zero());
+    SceneObject* b = Drawn("B", Vector3::Zero());
+    Mesh* dented = b->GetComponent<MeshFilter>()->mesh();
+    ASSERT_NE(dented, cube.get());
+    EXPECT_EQ(b->GetComponent<MeshFilter>()->mesh(), dented);
+    std::vector<Vector3> v = dented->vertices();
+    v[0] = Vector3(0, 0, -3);
+    dented->SetVertices(v);
+    EXPECT_EQ(a->GetComponent<MeshFilter>()->sharedMesh(), cube.get());
+    EXPECT_NE(cube->vertices()[0], Vector3(0, 0, -3));
+}
+
+TEST_F(RenderScene, BoundsOfAnObjectCoverItsChildrenButNotParticlesOrInactiveParts) {
+    SceneObject* car = Drawn("Car", Vector3(10, 0, 0));
+    car->transform().SetLocalScale(Vector3(2, 1, 4));
+    SceneObject* wheel = Drawn("Wheel", Vector3::Zero());
+    wheel->transform().SetParent(&car->transform(), false);
+    wheel->transform().SetLocalPosition(Vector3(0, 0, 1)); // 4 m forward in world after the scale
+    SceneObject* spare = Drawn("Spare", Vector3(10, 30, 0));
+    spare->transform().SetParent(&car->transform(), true);
+    spare->SetActive(false);
+    SceneObject* smoke = SceneObject::Create("Smoke");
+    smoke->transform().SetParent(&car->transform(), false);
+    smoke->transform().SetLocalPosition(Vector3(0, 20, 0));
+    smoke->AddComponent<ParticleSystem>()->Emit(10);
+
+    Bounds b;
+    ASSERT_TRUE(RenderBounds::Of(*car, b));
+    EXPECT_EQ(b.center, Vector3(10, 0, 2));
+    EXPECT_EQ(b.Size(), Vector3(2, 1, 8));
+    ASSERT_TRUE(RenderBounds::Of(*car, b, true));
+    EXPECT_GT(b.Max().y, 29.0f);
+
+    SceneObject* empty = SceneObject::Create("Empty");
+    empty->transform().SetPosition(Vector3(1, 2, 3));
+    EXPECT_FALSE(RenderBounds::Of(*empty, b));
+    EXPECT_EQ(b.center, Vector3(1, 2, 3));
+}
+
+TEST_F(RenderScene, TurnedObjectHasAWiderWorldBox) {
+    SceneObject* o = Drawn("Crate", Vector3::Zero());
+    o->transform().SetRotation(Quaternion::Euler(0, 45, 0));
+    const Bounds b = o->GetComponent<MeshRenderer>()->bounds();
+    EXPECT_NEAR(b.Size().x, std::sqrt(2.0f), 1e-4f);
+    EXPECT_NEAR(b.Size().y, 1.0f, 1e-4f);
+}
+
+TEST_F(RenderScene, OnlyWhatACameraSeesIsDrawn) {
+    Camera* c = AddCamera("Cam", Vector3::Zero());
+    Drawn("Ahead", Vector3(0, 0, 10));
+    Drawn("Behind", Vector3(0, 0, -10));
+    SceneObject* ui = Drawn("Hidden layer", Vector3(0, 0, 12));
+    ui->SetLayer(5);
+    c->cullingMask = ~(1 << 5);
+    Frame();
+    EXPECT_EQ(renderer->stats().instances, 1);
+    EXPECT_EQ(renderer->stats().culled, 2);
+}
+
+TEST_F(RenderScene, ManyObjectsBatchByMaterialAndMesh) {
+    AddCamera("Cam", Vector3(0, 20, -60));
+    auto other = std::make_shared<Material>("Lit", "Other");
+    for (int i = 0; i < 200; ++i) Drawn("Prop", Vector3(static_cast<float>(i % 20) * 2 - 20, 0, static_cast<float>(i / 20) * 2),
+                                        i % 2 ? paint : other);
+    Frame();
+    EXPECT_EQ(renderer->stats().instances, 200);
+    EXPECT_EQ(renderer->stats().batches, 2);
+    EXPECT_EQ(renderer->stats().drawCalls, 3); // sky and two batches
+}
+
+TEST_F(RenderScene, SteadyFrameAllocatesNothing) {
+    AddCamera("Cam", Vector3(0, 5, -30));
+    for (int i = 0; i < 100; ++i) Drawn("Prop", Vector3(static_cast<float>(i % 10), 0, static_cast<float>(i / 10)));
+    SceneObject* sun = SceneObject::Create("Sun");
+    sun->transform().SetRotation(Quaternion::Euler(50, -30, 0));
+    Light* l = sun->AddComponent<Light>();
+    l->type = Light::Type::Directional;
+    l->shadows = Light::Shadows::Soft;
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* lamp = SceneObject::Create("Lamp");
+        lamp->transform().SetPosition(Vector3(static_cast<float>(i) * 3, 2, 0));
+        lamp->AddComponent<Light>()->type = i % 2 ? Light::Type::Spot : Light::Type::Point;
+        lamp->AddComponent<LensFlare>();
+    }
+    SceneObject* dust = SceneObject::Create("Dust");
+    auto* ps = dust->AddComponent<ParticleSystem>();
+    ps->emission().rateOverTime = 100;
+    // A skidmark-like mesh rebuilt every frame at the same size.
+    SceneObject* marks = SceneObject::Create("Marks");
+    auto skid = std::make_shared<Mesh>("Skid");
+    skid->MarkDynamic();
+    marks->AddComponent<MeshFilter>()->SetSharedMesh(skid);
+    marks->AddComponent<MeshRenderer>()->SetSharedMaterial(paint);
+    std::vector<Vector3> v(400);
+    std::vector<int> idx(600, 0);
+    auto rebuild = [&](int frame) {
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = Vector3(static_cast<float>(i) * 0.01f, 0, static_cast<float>(frame) * 0.01f);
+        skid->Clear();
+        skid->SetVertices(v);
+        skid->SetTriangles(idx);
+    };
+    for (int f = 0; f < 120; ++f) {
+        rebuild(f);
+        Frame();
+    }
+    testsupport::AllocationScope scope;
+    for (int f = 0; f < 60; ++f) {
+        rebuild(f);
+        Frame();
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_GT(renderer->stats().shadowDrawCalls, 0);
+    EXPECT_GT(renderer->stats().particles, 0);
+}
+
+TEST_F(RenderScene, CopiedObjectKeepsACodeMadeMeshAndMaterialAlive) {
+    SceneObject* original = Drawn("Original", Vector3::Zero(), std::make_shared<Material>("Lit", "OnlyHere"));
+    auto temp = MeshBuilder::Sphere(0.5f, 8, 6, "OnlyHereToo");
+    original->GetComponent<MeshFilter>()->SetSharedMesh(temp);
+    temp.reset();
+    SceneObject* copy = SceneSerializer::Copy(*original, Scene::Current());
+    ASSERT_NE(copy, nullptr);
+    Destroy(original);
+    Frame();
+    ASSERT_NE(copy->GetComponent<MeshFilter>()->sharedMesh(), nullptr);
+    EXPECT_EQ(copy->GetComponent<MeshFilter>()->sharedMesh()->name(), "OnlyHereToo");
+    ASSERT_NE(copy->GetComponent<MeshRenderer>()->sharedMaterial(), nullptr);
+    EXPECT_EQ(copy->GetComponent<MeshRenderer>()->sharedMaterial()->name(), "OnlyHere");
+}
+
+} // namespace
