@@ -168,6 +168,12 @@ void Window::SetTitle(const std::string& title) {
     if (window_) SDL_SetWindowTitle(window_, title.c_str());
 }
 
+void Window::SetSize(int width, int height) {
+    if (!window_ || width < 1 || height < 1) return;
+    SDL_SetWindowSize(window_, width, height);
+    RefreshDrawableSize();
+}
+
 bool Window::ConsumeResized() {
     const bool r = resized_;
     resized_ = false;

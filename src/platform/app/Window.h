@@ -61,6 +61,8 @@ public:
     void SetVSync(bool vsync);
     bool VSync() const { return vsync_; }
     void SetTitle(const std::string& title);
+    // Window size in screen points (refused below 1 x 1); the drawable size follows.
+    void SetSize(int width, int height);
 
     // Drawable size in pixels (the GL framebuffer), which the renderer draws to.
     int DrawableWidth() const { return drawableWidth_; }
