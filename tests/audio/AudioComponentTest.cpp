@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace engine;
 using namespace audiotest;
@@ -27,6 +28,7 @@ constexpr float Frame = 1.0f / 60.0f;
 class AudioScene : public ::testing::Test {
 protected:
     AudioScene() : audio(Settings()) { engine.AddSystem(&audio); }
+    // The engine (and the scene) goes first: members are destroyed in reverse.
     ~AudioScene() override { engine.RemoveSystem(&audio); }
     static AudioServiceSettings Settings() {
         AudioServiceSettings s;
@@ -54,8 +56,8 @@ protected:
         return s;
     }
 
+    AudioSystem audio; // outlives the scene, as in the app
     Engine engine;
-    AudioSystem audio;
 };
 
 TEST_F(AudioScene, TheSystemIsTheMainService) {
@@ -242,6 +244,7 @@ TEST_F(AudioScene, AnAuthoredSourceLoadsItsClipByNameAndCopiesShareIt) {
     for (int i = 0; i < 4410; ++i) beep[i] = 0.5f * std::sin(2.0 * M_PI * 440.0 * i / Rate);
     ASSERT_TRUE(WavWriter::WriteFile((root / "audio" / "Beep.wav").string(), beep.data(), 4410, 1, Rate,
                                      AudioSampleFormat::Int16));
+    std::ofstream(root / "audio" / "Horns.json") << R"({"type": "AudioMixerGroup", "volume": 0.5})";
     const auto oldRoots = Assets::Roots();
     Assets::UnloadAll();
     Assets::SetRoots({root});
@@ -250,7 +253,7 @@ TEST_F(AudioScene, AnAuthoredSourceLoadsItsClipByNameAndCopiesShareIt) {
     const auto entry = nlohmann::ordered_json::parse(R"({"name": "Speaker", "components": [
         {"type": "AudioSource", "clip": {"asset": "audio/Beep"}, "loop": true, "volume": 2.5,
          "spatialBlend": 1, "minDistance": 3, "maxDistance": 30, "rolloffMode": 7,
-         "outputAudioMixerGroup": "Nowhere"}]})");
+         "outputAudioMixerGroup": {"asset": "audio/Horns"}}]})");
     SceneObject* o = SceneSerializer::BuildTree(engine.scene(), entry, "speaker.json");
     ASSERT_NE(o, nullptr);
     auto* s = o->GetComponent<AudioSource>();
@@ -264,18 +267,31 @@ TEST_F(AudioScene, AnAuthoredSourceLoadsItsClipByNameAndCopiesShareIt) {
     EXPECT_TRUE(s->Loop());
     EXPECT_TRUE(s->IsPlaying()) << "plays on awake";
     EXPECT_EQ(Log::CountInTail("rolloffMode 7"), 1u);
-    EXPECT_EQ(Log::CountInTail("\"Nowhere\""), 1u);
+    ASSERT_NE(s->OutputMixerGroup(), nullptr);
+    EXPECT_EQ(s->OutputMixerGroup()->Name(), "audio/Horns");
+    EXPECT_EQ(s->OutputMixerGroup()->Volume(), 0.5f);
+    EXPECT_EQ(s->OutputMixerGroup(), Assets::Find("audio/Horns"));
+    EXPECT_NEAR(s->Emitter().EffectiveGain(), 0.5f, 1e-6f) << "1 x Horns 0.5 x Master 1";
+    audio.Service().MasterGroup().SetVolume(0.5f);
+    EXPECT_NEAR(s->Emitter().EffectiveGain(), 0.25f, 1e-6f) << "a data group still ends in the master";
+    AudioMixerGroup* sfx = audio.Service().CreateMixerGroup("Sfx");
+    sfx->SetVolume(0.5f);
+    s->OutputMixerGroup()->SetParent(sfx);
+    EXPECT_NEAR(s->Emitter().EffectiveGain(), 0.125f, 1e-6f) << "Horns 0.5 x Sfx 0.5 x Master 0.5";
+    audio.Service().MasterGroup().SetVolume(1.0f);
 
     SceneObject* copy = SceneSerializer::Copy(*o, engine.scene());
     ASSERT_NE(copy, nullptr);
     auto* c = copy->GetComponent<AudioSource>();
     EXPECT_EQ(c->Clip(), s->Clip());
     EXPECT_EQ(c->MaxDistance(), 30.0f);
+    EXPECT_EQ(c->OutputMixerGroup(), s->OutputMixerGroup());
     EXPECT_TRUE(c->IsPlaying());
     Log::SetEcho(true);
-    Assets::UnloadAll(); // the clip goes while both sources still play it
+    Assets::UnloadAll(); // the clip and the groups go while both sources still play
     Run(1);
     EXPECT_FALSE(s->IsPlaying());
+    EXPECT_EQ(s->OutputMixerGroup(), nullptr);
     Assets::SetRoots(oldRoots);
     std::filesystem::remove_all(root);
 }

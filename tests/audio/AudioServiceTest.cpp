@@ -217,6 +217,10 @@ TEST_F(Loopback, MixerGroupsAndListenerVolumeMultiply) {
     EXPECT_EQ(service->FindMixerGroup("Engines"), engines);
     EXPECT_EQ(engines->Parent(), sfx);
     EXPECT_EQ(sfx->Parent(), &service->MasterGroup());
+    Log::SetEcho(false);
+    EXPECT_FALSE(sfx->SetParent(engines)) << "a group cannot route into itself";
+    Log::SetEcho(true);
+    EXPECT_EQ(sfx->Parent(), &service->MasterGroup());
     sfx->SetVolume(0.5f);
     engines->SetVolume(0.5f);
     EXPECT_NEAR(LevelOf([&](AudioEmitter& e) { e.SetMixerGroup(engines); }) / full, 0.25f, 0.02f);

@@ -31,8 +31,10 @@ bool AudioEmitter::HeldByListener() const { return service_ && service_->paused_
 
 float AudioEmitter::EffectiveGain() const {
     float g = volume_;
-    if (group_) g *= group_->EffectiveVolume();
-    else if (service_) g *= service_->MasterGroup().EffectiveVolume();
+    const AudioMixerGroup* group = group_.Get();
+    if (group) g *= group->EffectiveVolume();
+    // Every route ends in the master group, even a data group that names no parent.
+    if (service_ && (!group || group->Root() != &service_->MasterGroup())) g *= service_->MasterGroup().Volume();
     if (service_ && !ignoreListenerVolume_) g *= service_->masterVolume_;
     return g;
 }
@@ -186,7 +188,7 @@ void AudioEmitter::SetIgnoreListenerVolume(bool ignore) {
 }
 
 void AudioEmitter::SetMixerGroup(AudioMixerGroup* group) {
-    group_ = group;
+    group_.Reset(group);
     PushGain();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixerGroup.h"
 #include "platform/core/Object.h"
 #include "platform/math/Vector3.h"
 
@@ -7,7 +8,6 @@
 
 namespace engine {
 
-class AudioMixerGroup;
 class AudioService;
 
 enum class AudioRolloffMode { Logarithmic, Linear };
@@ -65,9 +65,9 @@ public:
     bool IgnoreListenerPause() const { return ignoreListenerPause_; }
     void SetIgnoreListenerVolume(bool ignore);
     bool IgnoreListenerVolume() const { return ignoreListenerVolume_; }
-    // Null routes to the service's master group. Not owned.
+    // Null routes to the service's master group. Not owned: a live handle.
     void SetMixerGroup(AudioMixerGroup* group);
-    AudioMixerGroup* MixerGroup() const { return group_; }
+    AudioMixerGroup* MixerGroup() const { return group_.Get(); }
 
     // Cutoff in Hz; see AudioFilterResponse for how it maps onto the device.
     void SetLowPass(float cutoffHz);
@@ -130,7 +130,7 @@ private:
     Vector3 velocity_;
     bool ignoreListenerPause_ = false;
     bool ignoreListenerVolume_ = false;
-    AudioMixerGroup* group_ = nullptr;
+    Ref<AudioMixerGroup> group_;
     float lowPassCutoff_ = 0.0f;  // 0: none
     float highPassCutoff_ = 0.0f; // 0: none
     float highPassQ_ = 1.0f;

@@ -5,6 +5,7 @@
 #include "platform/audio/AudioMixerGroup.h"
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/audio/openal/OpenALAudioDevice.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>
@@ -14,6 +15,10 @@ namespace engine {
 namespace {
 
 AudioService* mainService = nullptr;
+std::vector<AudioService*>& LiveServices() {
+    static std::vector<AudioService*> live;
+    return live;
+}
 
 std::unique_ptr<AudioDevice> OpenDevice(const AudioServiceSettings& s) {
     OpenALAudioDevice::Options options;
@@ -50,7 +55,8 @@ std::unique_ptr<AudioDevice> OpenDevice(const AudioServiceSettings& s) {
 
 AudioService::AudioService(const AudioServiceSettings& settings) : device_(OpenDevice(settings)) {
     AudioClip::RegisterLoaders();
-    groups_.push_back(std::unique_ptr<AudioMixerGroup>(new AudioMixerGroup(this, "Master", nullptr)));
+    groups_.push_back(std::make_unique<AudioMixerGroup>("Master"));
+    LiveServices().push_back(this);
     const int voices = device_->VoiceCount();
     freeVoices_.reserve(static_cast<std::size_t>(voices));
     // Handed out from the back so voice 0 goes first.
@@ -64,10 +70,11 @@ AudioService::~AudioService() {
         e->voice_ = -1;
         e->service_ = nullptr;
         e->index_ = -1;
-        e->group_ = nullptr;
+        e->group_.Reset();
         e->state_ = AudioEmitter::State::Stopped;
     }
     emitters_.clear();
+    std::erase(LiveServices(), this);
     if (mainService == this) mainService = nullptr;
 }
 
@@ -176,14 +183,18 @@ void AudioService::ReleaseListener(const void* owner) {
 AudioMixerGroup* AudioService::CreateMixerGroup(const std::string& name, AudioMixerGroup* parent) {
     if (AudioMixerGroup* existing = FindMixerGroup(name)) return existing;
     if (!parent) parent = groups_.front().get();
-    groups_.push_back(std::unique_ptr<AudioMixerGroup>(new AudioMixerGroup(this, name, parent)));
+    groups_.push_back(std::make_unique<AudioMixerGroup>(name, parent));
     return groups_.back().get();
 }
 
 AudioMixerGroup* AudioService::FindMixerGroup(std::string_view name) const {
     for (const auto& g : groups_)
         if (g->Name() == name) return g.get();
-    return nullptr;
+    return dynamic_cast<AudioMixerGroup*>(Assets::Find(std::string(name)));
+}
+
+void AudioService::RefreshAllGains() {
+    for (AudioService* s : LiveServices()) s->RefreshGains();
 }
 
 void AudioService::Update(float dt) {

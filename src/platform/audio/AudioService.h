@@ -64,11 +64,14 @@ public:
     void ReleaseListener(const void* owner);
     const void* ListenerOwner() const { return listenerOwner_; }
 
-    // The root group "Master"; every emitter without a group routes to it.
+    // The root group "Master": every emitter's gain includes its volume, whatever its group.
     AudioMixerGroup& MasterGroup() { return *groups_.front(); }
-    // A new group under `parent` (master when null). An existing name returns that group.
+    // A group owned by this service under `parent` (master when null). An existing name returns that group.
     AudioMixerGroup* CreateMixerGroup(const std::string& name, AudioMixerGroup* parent = nullptr);
+    // This service's own groups first, then mixer-group assets already loaded under that name.
     AudioMixerGroup* FindMixerGroup(std::string_view name) const;
+    // Re-sends every playing source's gain on every live service (a group's volume changed).
+    static void RefreshAllGains();
 
     // Once per frame: ends finished clips, advances virtual playback, moves
     // waiting emitters onto freed voices, updates doppler and the listener.

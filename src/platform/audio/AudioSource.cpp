@@ -30,6 +30,11 @@ void AudioSource::SetClip(AudioClip* clip) {
     emitter_.SetClip(clip);
 }
 
+void AudioSource::SetOutputMixerGroup(AudioMixerGroup* group) {
+    groupField_ = group;
+    emitter_.SetMixerGroup(group);
+}
+
 void AudioSource::Play() {
     if (!IsActiveAndEnabled()) return;
     Follow(!havePosition_);
@@ -38,6 +43,7 @@ void AudioSource::Play() {
 
 void AudioSource::OnEnable() {
     if (clipField_.Get() != emitter_.Clip()) emitter_.SetClip(clipField_.Get());
+    if (groupField_.Get() != emitter_.MixerGroup()) emitter_.SetMixerGroup(groupField_.Get());
     Follow(true);
     // Filters on the object may have been enabled before this source existed.
     if (auto* lp = GetComponent<AudioLowPassFilter>(); lp && lp->IsActiveAndEnabled()) lp->Apply();
@@ -84,17 +90,10 @@ void AudioSource::Describe(FieldVisitor& v) {
     if (v.IsReading()) SetIgnoreListenerPause(b);
     b = IgnoreListenerVolume(), Visit(v, "ignoreListenerVolume", b);
     if (v.IsReading()) SetIgnoreListenerVolume(b);
-    // Mixer groups are named; an unknown name routes to the master group.
-    std::string group = OutputMixerGroup() ? OutputMixerGroup()->Name() : std::string();
-    Visit(v, "outputAudioMixerGroup", group);
-    if (v.IsReading()) {
-        AudioMixerGroup* g = nullptr;
-        if (!group.empty() && emitter_.Service()) {
-            g = emitter_.Service()->FindMixerGroup(group);
-            if (!g) Log::Error(ToString() + ": mixer group \"" + group + "\" does not exist; using the master group");
-        }
-        SetOutputMixerGroup(g);
-    }
+    // A mixer group is an asset ({"asset": "audio/Vehicles"}); none routes to the master group.
+    groupField_ = emitter_.MixerGroup();
+    Visit(v, "outputAudioMixerGroup", groupField_);
+    if (v.IsReading()) emitter_.SetMixerGroup(groupField_.Get());
 }
 
 } // namespace engine

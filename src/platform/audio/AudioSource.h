@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/audio/AudioEmitter.h"
+#include "platform/audio/AudioMixerGroup.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reference.h"
 
@@ -49,7 +50,7 @@ public:
     void SetIgnoreListenerVolume(bool ignore) { emitter_.SetIgnoreListenerVolume(ignore); }
     bool IgnoreListenerVolume() const { return emitter_.IgnoreListenerVolume(); }
     // Null routes to the master group. Not owned.
-    void SetOutputMixerGroup(AudioMixerGroup* group) { emitter_.SetMixerGroup(group); }
+    void SetOutputMixerGroup(AudioMixerGroup* group);
     AudioMixerGroup* OutputMixerGroup() const { return emitter_.MixerGroup(); }
 
     // Plays from the start at the object's current position; restarts when playing.
@@ -78,7 +79,9 @@ private:
     bool playOnAwake_ = true;
     Vector3 lastPosition_;
     bool havePosition_ = false;
-    ObjectRef<AudioClip> clipField_; // the authored clip; scene loading may resolve it late
+    // Authored references; scene loading may resolve them after Describe, so they live here.
+    ObjectRef<AudioClip> clipField_;
+    ObjectRef<AudioMixerGroup> groupField_;
 };
 
 } // namespace engine

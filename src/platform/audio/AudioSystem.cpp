@@ -3,6 +3,8 @@
 #include "platform/audio/AudioHighPassFilter.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioLowPassFilter.h"
+#include "platform/audio/AudioMixerGroup.h"
+#include "platform/core/Asset.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
@@ -21,6 +23,7 @@ void AudioSystem::RegisterTypes() {
     ComponentTypes::Of<AudioLowPassFilter>();
     ComponentTypes::Of<AudioHighPassFilter>();
     AudioClip::RegisterLoaders();
+    if (!AssetTypes::Find(AudioMixerGroup::TypeNameStatic())) AssetTypes::Register<AudioMixerGroup>();
 }
 
 AudioSystem::AudioSystem(const AudioServiceSettings& settings) : service_(settings) {
