@@ -111,9 +111,10 @@ vec3 Shade(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 diffuse, vec3 specular, f
 
 void main() {
     vec4 albedo = uColor * texture(uMainTex, vUV) * vColor;
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
     vec3 v = normalize(uCameraPosition - vWorldPosition);
+    // A mesh without normals is lit as if it faced the viewer, not left undefined.
+    vec3 n = dot(vNormal, vNormal) > 1e-10 ? normalize(vNormal) : v;
+    if (!gl_FrontFacing && dot(vNormal, vNormal) > 1e-10) n = -n;
     float metallic = clamp(uMetallic, 0.0, 1.0);
     vec3 diffuse = albedo.rgb * (1.0 - metallic);
     vec3 specular = mix(vec3(0.04), albedo.rgb, metallic);
