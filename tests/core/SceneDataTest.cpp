@@ -60,9 +60,13 @@ public:
     const char* TypeName() const override { return "TestSettings"; }
     float fixedTimeStep = 0.02f;
     std::string label = "default";
+    ObjectRef<Settings> fallback; // data assets may name other assets
+    ObjectRef<Template> car;
     void Describe(FieldVisitor& v) override {
         Visit(v, "fixedTimeStep", fixedTimeStep);
         Visit(v, "label", label);
+        Visit(v, "fallback", fallback);
+        Visit(v, "car", car);
     }
 };
 
@@ -195,6 +199,20 @@ TEST_F(SceneData, DataAssetsLoadWithDefaultsAndRefuseEscapingNames) {
         EXPECT_FALSE(Assets::IsValidName(bad));
         EXPECT_EQ(Assets::Load(bad), nullptr);
     }
+    // References to other assets resolve to the shared instances; odd ones are reported.
+    Write("Chain.json", kChain);
+    Write("Linked.json", R"({"type": "TestSettings", "fallback": {"asset": "sub/Settings"}, "car": {"asset": "Chain"}})");
+    Settings* linked = Assets::Load<Settings>("Linked");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->fallback.Get(), s);
+    EXPECT_EQ(linked->car.Get(), Assets::Load<Template>("Chain"));
+    Write("Odd.json", R"({"type": "TestSettings", "fallback": {"asset": "Chain"}, "car": {"path": "Engine"}})");
+    Log::ClearTail();
+    Settings* odd = Assets::Load<Settings>("Odd");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_FALSE(odd->fallback);
+    EXPECT_EQ(Log::ErrorCount(), 2u);
+
     // A symbolic link pointing out of the folder is not followed.
     const fs::path outside = dir.parent_path() / ("outside_" + std::to_string(::getpid()) + ".json");
     std::ofstream(outside) << R"({"type": "TestSettings"})";

@@ -1,6 +1,7 @@
 #include "platform/core/Assets.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Reference.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Template.h"
 
@@ -67,6 +68,40 @@ bool InsideRoot(const fs::path& root, const fs::path& file) {
     return true;
 }
 
+// Data assets may name other assets ({"asset": "audio/EngineIdleOn"}); paths
+// into object trees mean nothing here and are reported.
+class AssetFieldReader : public JsonReader {
+public:
+    AssetFieldReader(const nlohmann::ordered_json& node, std::string name) : JsonReader(node), name_(std::move(name)) {}
+    void Reference(const char* field, ReferenceField& ref) override {
+        const nlohmann::ordered_json* n = Next(field);
+        if (!n) return;
+        if (n->is_null()) {
+            ref.Clear();
+            return;
+        }
+        const auto asset = n->is_object() ? n->find("asset") : n->end();
+        if (!n->is_object() || asset == n->end() || !asset->is_string()) {
+            AddError("expected {\"asset\": NAME} or null");
+            return;
+        }
+        const std::string target = asset->get<std::string>();
+        if (target == name_) {
+            AddError("an asset cannot refer to itself");
+            return;
+        }
+        Asset* a = Assets::Load(target);
+        if (!a) {
+            AddError("asset \"" + target + "\" could not be loaded");
+        } else if (!ref.Assign(a)) {
+            AddError(std::string("asset \"") + target + "\" is a " + a->TypeName() + ", which does not fit");
+        }
+    }
+
+private:
+    std::string name_;
+};
+
 std::unique_ptr<Asset> LoadJsonAsset(const fs::path& file, const std::string& name) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -100,7 +135,7 @@ std::unique_ptr<Asset> LoadJsonAsset(const fs::path& file, const std::string& na
         return nullptr;
     }
     std::unique_ptr<Asset> asset = (*factory)();
-    JsonReader reader(json);
+    AssetFieldReader reader(json, name);
     asset->Describe(reader);
     for (const std::string& e : reader.Errors()) Log::Error("asset \"" + name + "\" (" + file.string() + "): " + e);
     return asset;

@@ -13,7 +13,7 @@ ComponentList<Light>& Lights() {
 } // namespace
 
 void Light::Describe(FieldVisitor& v) {
-    Visit(v, "type", type);
+    Visit(v, "lightType", type); // "type" names the component in data
     Visit(v, "color", color);
     Visit(v, "intensity", intensity);
     Visit(v, "range", range);
