@@ -15,6 +15,7 @@
 #include "platform/render/Screen.h"
 #include "platform/render/Screenshot.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -174,6 +175,29 @@ TEST_F(LitScene, ScreenshotIsAValidPngOfTheFrame) {
     const std::uint8_t* bottom = &back[(115 * 160 + 80) * 4];
     EXPECT_GT(top[2], top[0]);
     EXPECT_LT(bottom[2] - bottom[0], top[2] - top[0]);
+}
+
+TEST_F(LitScene, WindowCaptureIncludesWhatOverlaysDrewOnTop) {
+    // Stands in for the UI: a magenta patch in the top-left corner of the window.
+    system->AddOverlay([] {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 100, 20, 20);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    });
+    Draw();
+    std::vector<std::uint8_t> shown;
+    int w = 0, h = 0;
+    ASSERT_TRUE(renderer->Capture(shown, w, h, CaptureSource::Window));
+    ASSERT_EQ(shown.size(), pixels.size());
+    const std::size_t corner = (5 * 160 + 5) * 4, centre = (60 * 160 + 80) * 4;
+    EXPECT_EQ(shown[corner], 255);
+    EXPECT_EQ(shown[corner + 1], 0);
+    EXPECT_EQ(shown[corner + 2], 255);
+    EXPECT_NE(pixels[corner + 1], 0); // the cameras' own frame has sky there
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(shown[centre + k], pixels[centre + k]);
 }
 
 TEST_F(LitScene, UnwritableScreenshotPathIsOneErrorLine) {

@@ -13,6 +13,7 @@
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/QualitySettings.h"
 #include "platform/render/RenderBounds.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Renderer.h"
@@ -274,6 +275,33 @@ TEST_F(RenderScene, SteadyFrameAllocatesNothing) {
     EXPECT_EQ(scope.Allocations(), 0u);
     EXPECT_GT(renderer->stats().shadowDrawCalls, 0);
     EXPECT_GT(renderer->stats().particles, 0);
+}
+
+TEST_F(RenderScene, QualityLevelDecidesShadowsAndHowManyLampsLight) {
+    AddCamera("Cam", Vector3(0, 5, -20));
+    Drawn("Crate", Vector3::Zero());
+    SceneObject* sun = SceneObject::Create("Sun");
+    sun->transform().SetRotation(Quaternion::Euler(50, 0, 0));
+    Light* l = sun->AddComponent<Light>();
+    l->type = Light::Type::Directional;
+    l->shadows = Light::Shadows::Hard;
+    for (int i = 0; i < 20; ++i) {
+        SceneObject* lamp = SceneObject::Create("Lamp");
+        lamp->transform().SetPosition(Vector3(static_cast<float>(i) - 10, 1, 0));
+        lamp->AddComponent<Light>()->intensity = 1.0f + static_cast<float>(i);
+    }
+    struct Case { int level; bool shadows; int lights; };
+    for (const Case& c : {Case{0, false, 2}, Case{3, true, 8}, Case{5, true, 16}}) {
+        SCOPED_TRACE(QualitySettings::Levels()[static_cast<std::size_t>(c.level)].name);
+        QualitySettings::SetQualityLevel(c.level);
+        Frame();
+        EXPECT_EQ(renderer->stats().shadowDrawCalls > 0, c.shadows);
+        EXPECT_EQ(renderer->stats().lights, c.lights);
+    }
+    QualitySettings::SetQualityLevel(9);
+    EXPECT_EQ(QualitySettings::GetQualityLevel(), 5);
+    EXPECT_TRUE(Log::TailContains("level 9 does not exist"));
+    QualitySettings::Reset();
 }
 
 TEST_F(RenderScene, CopiedObjectKeepsACodeMadeMeshAndMaterialAlive) {

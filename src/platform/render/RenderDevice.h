@@ -37,7 +37,7 @@ public:
     virtual void EndFrame() = 0;
 
     // The last finished frame as RGBA8, rows from the bottom up. False when there is none.
-    virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
+    virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, CaptureSource source) = 0;
 
     // Counters of the current or last frame.
     FrameStats& stats() { return stats_; }

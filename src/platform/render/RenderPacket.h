@@ -76,6 +76,11 @@ struct FlareVertex {
 
 enum class ClearFlags : std::uint8_t { Skybox, SolidColor, Depth, Nothing };
 
+// Where a read-back takes its pixels: the renderer's own finished frame (the
+// cameras only), or the window's framebuffer before it is shown (with whatever
+// was drawn on top, the UI).
+enum class CaptureSource : std::uint8_t { Frame, Window };
+
 struct ViewPacket {
     Matrix4x4 view;
     Matrix4x4 projection;
@@ -115,6 +120,7 @@ struct FrameStats {
     int meshUploads = 0;      // GPU copies refreshed this frame
     int particles = 0;
     int flares = 0;
+    int lights = 0;           // point and spot lights sent to the shaders
 };
 
 } // namespace engine

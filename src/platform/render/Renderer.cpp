@@ -213,6 +213,7 @@ void Renderer::RenderCamera(const CameraDesc& camera) {
         if (sun.shadows && QualitySettings::Current().shadows) PrepareShadow(camera, view.viewProjection, view.shadow);
     }
     view.lights = viewLights_;
+    stats.lights += static_cast<int>(viewLights_.size());
 
     BuildParticles(camera, frustum);
     BuildFlares(camera, view.viewProjection, viewport);
@@ -437,8 +438,8 @@ void Renderer::EndFrame() {
     inFrame_ = false;
 }
 
-bool Renderer::Capture(std::vector<std::uint8_t>& rgba, int& width, int& height) {
-    if (!device_->ReadPixels(rgba, width, height)) return false;
+bool Renderer::Capture(std::vector<std::uint8_t>& rgba, int& width, int& height, CaptureSource source) {
+    if (!device_->ReadPixels(rgba, width, height, source)) return false;
     // GL rows run bottom-up; images top-down.
     const std::size_t row = static_cast<std::size_t>(width) * 4;
     for (int y = 0; y < height / 2; ++y)

@@ -98,7 +98,8 @@ public:
     void EndFrame();
 
     // The last frame as RGBA8 with rows from the top down (image order). False headless.
-    bool Capture(std::vector<std::uint8_t>& rgba, int& width, int& height);
+    // From the window, call it after the UI has drawn and before the window is presented.
+    bool Capture(std::vector<std::uint8_t>& rgba, int& width, int& height, CaptureSource source = CaptureSource::Frame);
 
     // Flares are hidden when this says something blocks the line from the
     // camera to the flare (a physics ray cast, wired by the program).

@@ -22,10 +22,10 @@ bool Screenshot::WritePng(const std::string& path, const std::vector<std::uint8_
     return true;
 }
 
-bool Screenshot::Capture(Renderer& renderer, const std::string& path) {
+bool Screenshot::Capture(Renderer& renderer, const std::string& path, CaptureSource source) {
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
-    if (!renderer.Capture(rgba, w, h)) {
+    if (!renderer.Capture(rgba, w, h, source)) {
         Log::Error("Screenshot " + path + ": the " + std::string(renderer.device().name()) +
                    " renderer has no frame to read back");
         return false;

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/render/RenderPacket.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +15,10 @@ public:
     // Writes RGBA8 pixels, rows top-down. Bad sizes or an unwritable path get one
     // error line naming the file, and false.
     static bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int width, int height);
-    // The renderer's last frame to `path`. False (with an error line) headless or on failure.
-    static bool Capture(Renderer& renderer, const std::string& path);
+    // The renderer's last frame to `path`: by default what the window shows
+    // (UI included; call it before the window is presented). False, with an
+    // error line, headless or on failure.
+    static bool Capture(Renderer& renderer, const std::string& path, CaptureSource source = CaptureSource::Window);
     // Reads a PNG back as RGBA8, rows top-down; false when it cannot be read.
     static bool ReadPng(const std::string& path, std::vector<std::uint8_t>& rgba, int& width, int& height);
 };

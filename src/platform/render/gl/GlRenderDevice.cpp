@@ -789,14 +789,20 @@ void GlRenderDevice::EndFrame() {
     frameDone_ = true;
 }
 
-bool GlRenderDevice::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+bool GlRenderDevice::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, CaptureSource source) {
     if (!frameDone_ || !sceneFbo_) return false;
     while (glGetError() != GL_NO_ERROR) {
     }
     width = targetWidth_;
     height = targetHeight_;
     rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, samples_ > 1 && resolveFbo_ ? resolveFbo_ : sceneFbo_);
+    if (source == CaptureSource::Window) {
+        // The back buffer still holds this frame (and the UI over it) until it is presented.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, samples_ > 1 && resolveFbo_ ? resolveFbo_ : sceneFbo_);
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

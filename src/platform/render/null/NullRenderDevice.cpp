@@ -27,7 +27,8 @@ void NullRenderDevice::DrawView(const ViewPacket& view) {
     if (view.shadow.enabled) stats_.shadowDrawCalls += static_cast<int>(view.shadow.casters.size());
 }
 
-bool NullRenderDevice::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+bool NullRenderDevice::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, CaptureSource source) {
+    (void)source;
     rgba.clear();
     width = height = 0;
     return false;

@@ -14,7 +14,7 @@ public:
     void BeginFrame(int width, int height, const QualitySettings::Level& quality) override;
     void DrawView(const ViewPacket& view) override;
     void EndFrame() override {}
-    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) override;
+    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, CaptureSource source) override;
 
 private:
     std::uint32_t nextMeshId_ = 1;
