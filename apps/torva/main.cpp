@@ -2,6 +2,7 @@
 #include "platform/app/TaskContinuations.h"
 #include "platform/app/Window.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Cursor.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
@@ -139,6 +140,9 @@ int main(int argc, char** argv) {
             return ok ? 0 : 1;
         }
         window.Present();
+        // The game asks for the cursor it wants; the window applies it.
+        SDL_SetRelativeMouseMode(engine::Cursor::lockState() == engine::CursorLockMode::Locked ? SDL_TRUE : SDL_FALSE);
+        SDL_ShowCursor(engine::Cursor::visible() ? SDL_ENABLE : SDL_DISABLE);
         // Hold the target frame rate when the display does not pace us.
         if (const int fps = engine::Time::targetFrameRate(); fps > 0 && !window.VSync()) {
             const auto budget = std::chrono::duration<double>(1.0 / fps);
