@@ -1,4 +1,5 @@
 // torva: the sandbox in a window.
+#include "platform/app/EngineTypes.h"
 #include "platform/app/TaskContinuations.h"
 #include "platform/app/Window.h"
 #include "platform/audio/AudioSystem.h"
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
     engine::Screen::SetSize(window.DrawableWidth(), window.DrawableHeight());
 
     // Systems outlive the engine, so the scene's components can let go of them on the way out.
-    engine::RenderSystem::RegisterTypes();
+    engine::RegisterEngineTypes();
     engine::RenderSystem renderSystem(renderer.get());
     engine::AudioSystem audioSystem;
     engine::TaskContinuations continuations(engine::TaskSystem::Instance());

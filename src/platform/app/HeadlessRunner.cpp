@@ -1,6 +1,9 @@
 #include "platform/app/HeadlessRunner.h"
 
+#include "platform/app/EngineTypes.h"
 #include "platform/app/TaskContinuations.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/core/Time.h"
 #include "platform/math/Random.h"
 #include "platform/tasks/TaskSystem.h"
@@ -12,11 +15,18 @@ namespace engine {
 HeadlessRunner::HeadlessRunner() : HeadlessRunner(Options{}) {}
 
 HeadlessRunner::HeadlessRunner(const Options& options) : options_(options) {
+    RegisterEngineTypes();
+    render_ = std::make_unique<RenderSystem>();
+    AudioServiceSettings audio;
+    audio.backend = options_.audio;
+    audio_ = std::make_unique<AudioSystem>(audio);
+    TaskSystem::Instance().SetDeterministic(true);
+    continuations_ = std::make_unique<TaskContinuations>(TaskSystem::Instance());
     engine_ = std::make_unique<Engine>();
     Time::SetFixedDeltaTime(options_.fixedDeltaTime);
     Random::InitState(options_.seed);
-    TaskSystem::Instance().SetDeterministic(true);
-    continuations_ = std::make_unique<TaskContinuations>(TaskSystem::Instance());
+    engine_->AddSystem(render_.get());
+    engine_->AddSystem(audio_.get());
     engine_->AddSystem(continuations_.get());
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Engine.h"
 
 #include <cstdint>
@@ -7,10 +8,13 @@
 
 namespace engine {
 
+class AudioSystem;
+class RenderSystem;
 class TaskContinuations;
 
 // Runs the frame loop with no window: a fixed frame time, a fixed random seed
-// and deterministic background tasks, so a run repeats step for step. Tests,
+// and deterministic background tasks, so a run repeats step for step. Every
+// engine system takes part on its null (or loopback) back end. Tests,
 // benchmarks and torva-sim drive scenes through it.
 class HeadlessRunner {
 public:
@@ -18,6 +22,8 @@ public:
         float frameTime = 1.0f / 60.0f; // seconds of game time per frame
         float fixedDeltaTime = 0.02f;   // physics step, seconds
         std::uint32_t seed = 1;
+        // Null: silent; Loopback: mixed offline, so the run can be written to a WAV file.
+        AudioBackend audio = AudioBackend::Null;
     };
 
     HeadlessRunner();
@@ -25,6 +31,8 @@ public:
     ~HeadlessRunner();
 
     Engine& engine() { return *engine_; }
+    AudioSystem& audio() { return *audio_; }
+    RenderSystem& render() { return *render_; }
     Scene& scene() { return engine_->scene(); }
     const Options& options() const { return options_; }
 
@@ -38,8 +46,11 @@ public:
 
 private:
     Options options_;
-    std::unique_ptr<Engine> engine_;
+    // Systems first: they outlive the engine, so components can let go of them.
+    std::unique_ptr<RenderSystem> render_;
+    std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<TaskContinuations> continuations_;
+    std::unique_ptr<Engine> engine_;
 };
 
 } // namespace engine

@@ -1,0 +1,15 @@
+#include "platform/app/EngineTypes.h"
+
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/SceneManager.h"
+#include "platform/render/RenderSystem.h"
+
+namespace engine {
+
+void RegisterEngineTypes() {
+    AssetTypes::Register<BuildList>();
+    RenderSystem::RegisterTypes();
+    AudioSystem::RegisterTypes();
+}
+
+} // namespace engine
