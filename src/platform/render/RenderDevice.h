@@ -35,6 +35,8 @@ public:
     virtual void DrawView(const ViewPacket& view) = 0;
     // Resolves the frame into the window's framebuffer; the caller presents it.
     virtual void EndFrame() = 0;
+    // Waits until the device has carried out everything issued (benchmarks).
+    virtual void Finish() {}
 
     // The last finished frame as RGBA8, rows from the bottom up. False when there is none.
     virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, CaptureSource source) = 0;

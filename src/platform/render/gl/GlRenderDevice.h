@@ -28,6 +28,7 @@ public:
     void BeginFrame(int width, int height, const QualitySettings::Level& quality) override;
     void DrawView(const ViewPacket& view) override;
     void EndFrame() override;
+    void Finish() override { glFinish(); }
     bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, CaptureSource source) override;
 
     // Samples of the current frame buffer (1 without anti-aliasing).

@@ -24,8 +24,11 @@ out vec4 vShadowPosition;
 
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
-    mat3 normalMatrix = transpose(inverse(mat3(aModel)));
-    vec3 n = normalMatrix * aNormal;
+    // The cofactor matrix is the inverse transpose up to a scale the normalising
+    // removes, and costs three cross products instead of an inverse per vertex.
+    vec3 c0 = aModel[0].xyz, c1 = aModel[1].xyz, c2 = aModel[2].xyz;
+    vec3 n = cross(c1, c2) * aNormal.x + cross(c2, c0) * aNormal.y + cross(c0, c1) * aNormal.z;
+    if (dot(c0, cross(c1, c2)) < 0.0) n = -n;
     float len = length(n);
     vNormal = len > 0.0 ? n / len : vec3(0.0);
     vWorldPosition = world.xyz;
