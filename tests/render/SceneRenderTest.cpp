@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -20,6 +21,10 @@
 #include "platform/render/Screen.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace engine;
 
@@ -317,6 +322,96 @@ TEST_F(RenderScene, CopiedObjectKeepsACodeMadeMeshAndMaterialAlive) {
     EXPECT_EQ(copy->GetComponent<MeshFilter>()->sharedMesh()->name(), "OnlyHereToo");
     ASSERT_NE(copy->GetComponent<MeshRenderer>()->sharedMaterial(), nullptr);
     EXPECT_EQ(copy->GetComponent<MeshRenderer>()->sharedMaterial()->name(), "OnlyHere");
+}
+
+} // namespace
+
+namespace {
+
+class RenderSceneData : public RenderScene {
+protected:
+    void SetUp() override {
+        RenderScene::SetUp();
+        dir = std::filesystem::temp_directory_path() / ("torva_render_scene_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        Assets::SetRoots({dir});
+        std::ofstream(dir / "Paint.json") << R"({"type": "Material", "colors": [{"name": "_Color", "value": {"r": 1, "g": 0, "b": 0, "a": 1}}]})";
+        std::ofstream(dir / "Tri.json") << R"({"type": "Mesh", "vertices": [{"x": 0, "y": 0, "z": 0}, {"x": 0, "y": 1, "z": 0},
+            {"x": 1, "y": 0, "z": 0}], "subMeshes": [[0, 1, 2]]})";
+    }
+    void TearDown() override {
+        RenderScene::TearDown();
+        Assets::UnloadAll();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(RenderSceneData, ComponentsLoadTheirFieldsAndAssetsFromSceneData) {
+    const auto entry = nlohmann::ordered_json::parse(R"({"name": "Rig", "tag": "MainCamera", "components": [
+        {"type": "Camera", "fieldOfView": 45, "depth": 2, "rect": {"x": 0, "y": 0, "width": 0.5, "height": 1},
+         "clearFlags": 1, "cullingMask": 3},
+        {"type": "MeshFilter", "mesh": {"asset": "Tri"}},
+        {"type": "MeshRenderer", "materials": [{"asset": "Paint"}], "castShadows": false},
+        {"type": "Light", "lightType": 0, "intensity": 2.5, "spotAngle": 50, "range": 30, "shadows": 2},
+        {"type": "LensFlare", "brightness": 0.4},
+        {"type": "ParticleSystem", "main": {"maxParticles": 77, "simulationSpace": 1, "startLifetime": {"min": 1, "max": 2}},
+         "emission": {"rateOverDistance": 3, "bursts": [{"time": 0.5, "count": 12}]}, "material": {"asset": "Paint"}}]})");
+    SceneObject* o = SceneSerializer::BuildTree(Scene::Current(), entry, "test scene");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(Log::ErrorCount(), 0u) << (Log::Tail().empty() ? "" : Log::Tail().back().text);
+    Camera* c = o->GetComponent<Camera>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->fieldOfView, 45);
+    EXPECT_FLOAT_EQ(c->rect.width, 0.5f);
+    EXPECT_EQ(c->clearFlags, ClearFlags::SolidColor);
+    EXPECT_EQ(Camera::Main(), c);
+    ASSERT_NE(o->GetComponent<MeshFilter>()->sharedMesh(), nullptr);
+    EXPECT_EQ(o->GetComponent<MeshFilter>()->sharedMesh()->vertexCount(), 3);
+    EXPECT_EQ(o->GetComponent<MeshFilter>()->sharedMesh()->bounds().Size(), Vector3(1, 1, 0));
+    ASSERT_NE(o->GetComponent<MeshRenderer>()->sharedMaterial(), nullptr);
+    EXPECT_EQ(o->GetComponent<MeshRenderer>()->sharedMaterial()->color(), Color::Red());
+    EXPECT_FALSE(o->GetComponent<MeshRenderer>()->castShadows);
+    Light* l = o->GetComponent<Light>();
+    EXPECT_EQ(l->type, Light::Type::Spot);
+    EXPECT_EQ(l->shadows, Light::Shadows::Soft);
+    EXPECT_FLOAT_EQ(l->spotAngle, 50);
+    EXPECT_FLOAT_EQ(o->GetComponent<LensFlare>()->brightness, 0.4f);
+    ParticleSystem* ps = o->GetComponent<ParticleSystem>();
+    EXPECT_EQ(ps->main().maxParticles, 77);
+    EXPECT_EQ(ps->main().simulationSpace, ParticleEmitter::SimulationSpace::World);
+    ASSERT_EQ(ps->emission().bursts.size(), 1u);
+    EXPECT_EQ(ps->emission().bursts[0].count, 12);
+    EXPECT_NE(ps->material(), nullptr);
+    EXPECT_TRUE(ps->isPlaying()); // plays on awake
+
+    // Written out and read back, the tree is the same.
+    const auto written = SceneSerializer::Write(*o);
+    SceneObject* again = SceneSerializer::BuildTree(Scene::Current(), written, "round trip");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(SceneSerializer::Write(*again), written);
+}
+
+TEST_F(RenderScene, ParticleSystemsSimulateWithTheFrameAndClearWhenSwitchedOff) {
+    AddCamera("Cam", Vector3(0, 0, -10));
+    SceneObject* o = SceneObject::Create("Exhaust");
+    ParticleSystem* ps = o->AddComponent<ParticleSystem>();
+    ps->emission().rateOverTime = 60;
+    ps->main().startLifetime = {5, 5};
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_NEAR(ps->particleCount(), 60, 2);
+    EXPECT_EQ(renderer->stats().particles, ps->particleCount());
+    EXPECT_EQ(renderer->stats().drawCalls, 2); // sky and one batch of quads
+    o->SetActive(false);
+    EXPECT_EQ(ps->particleCount(), 0);
+    Frame();
+    EXPECT_EQ(renderer->stats().particles, 0);
+    o->SetActive(true);
+    EXPECT_TRUE(ps->isPlaying());
+    ps->emission().enabled = false;
+    ps->Emit(5);
+    Frame();
+    EXPECT_EQ(ps->particleCount(), 5);
 }
 
 } // namespace
