@@ -1,0 +1,166 @@
+#include "vehicle/core/TORVA_Axle.h"
+
+#include "platform/core/Reflect.h"
+#include "platform/math/Mathf.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "vehicle/core/TORVA_CarController.h"
+#include "vehicle/core/TORVA_Gearbox.h"
+#include "vehicle/core/TORVA_WheelCollider.h"
+
+#include "platform/core/Time.h"
+
+namespace {
+
+// Below this the suspension has no travel to speak of, and dividing by it
+// would turn the bar into an unbounded force.
+constexpr float kMinimumSuspensionDistance = 1e-4f;
+
+bool PhysicsWheelGrounded(const TORVA_WheelCollider* wheel) {
+    const engine::WheelCollider* physical = wheel->WheelCollider();
+    return physical && physical->enabled() && physical->isGrounded();
+}
+
+} // namespace
+
+void TORVA_Axle::ReceiveOutput(float left, float right) {
+    producedMotorTorqueNM_Left = left;
+    producedMotorTorqueNM_Right = right;
+}
+
+void TORVA_Axle::Reload() {
+    throttleInput = 0.0f;
+    brakeInput = 0.0f;
+    steerInput = 0.0f;
+    handbrakeInput = 0.0f;
+    steerAngle = 0.0f;
+    tractionHelpedSidewaysStiffness = 1.0f;
+    producedMotorTorqueNM_Left = 0.0f;
+    producedMotorTorqueNM_Right = 0.0f;
+    producedBrakeTorqueNM = 0.0f;
+    producedHandbrakeTorqueNM = 0.0f;
+}
+
+void TORVA_Axle::Update() {
+    if (TORVA_CarController* root = CarController()) {
+        throttleInput = root->throttleInput_P;
+        steerInput = root->steerInput_P;
+        brakeInput = root->brakeInput_P;
+        handbrakeInput = root->handbrakeInput_P;
+    }
+    const TORVA_WheelCollider* left = leftWheelCollider.Get();
+    const TORVA_WheelCollider* right = rightWheelCollider.Get();
+    if (left && right) isGrounded = PhysicsWheelGrounded(left) || PhysicsWheelGrounded(right);
+}
+
+bool TORVA_Axle::InPark() {
+    TORVA_CarController* root = CarController();
+    const TORVA_Gearbox* gearbox = root ? root->Gearbox() : nullptr;
+    return gearbox && gearbox->transmissionType == TORVA_Gearbox::TransmissionType::Automatic_DNRP &&
+           gearbox->automaticGearSelector == TORVA_Gearbox::SemiAutomaticDNRPGear::P;
+}
+
+void TORVA_Axle::FixedUpdate() {
+    TORVA_WheelCollider* left = leftWheelCollider.Get();
+    TORVA_WheelCollider* right = rightWheelCollider.Get();
+    if (left) left->connectedAxle = this;
+    if (right) right->connectedAxle = this;
+
+    const float dt = engine::Time::deltaTime();
+    steerAngle = engine::Mathf::MoveTowards(steerAngle, steerInput * maxSteerAngle, dt * steerSpeed * 150.0f);
+
+    producedBrakeTorqueNM = brakeInput * maxBrakeTorque;
+    producedHandbrakeTorqueNM = maxBrakeTorque * handbrakeInput;
+
+    AntiRoll();
+
+    // The multiplier applies to what is sent, not to the stored torques: the
+    // axle keeps sending the differential's last values, and multiplying them
+    // in place would compound every step the differential stays silent.
+    const float motorLeft = producedMotorTorqueNM_Left * powerMultiplier;
+    const float motorRight = producedMotorTorqueNM_Right * powerMultiplier;
+    producedBrakeTorqueNM *= brakeMultiplier;
+    producedHandbrakeTorqueNM *= handbrakeMultiplier;
+
+    if (isPower) {
+        if (left) left->AddMotorTorque(motorLeft);
+        if (right) right->AddMotorTorque(motorRight);
+    }
+    if (isSteer) {
+        if (left) left->ApplySteering(steerMultiplier * steerAngle);
+        if (right) right->ApplySteering(steerMultiplier * steerAngle);
+    }
+    if (isBrake) {
+        // Park holds the vehicle whatever the pedal says.
+        if (InPark()) producedBrakeTorqueNM = maxBrakeTorque;
+        if (left) left->AddBrakeTorque(producedBrakeTorqueNM * 0.5f);
+        if (right) right->AddBrakeTorque(producedBrakeTorqueNM * 0.5f);
+    }
+    if (isHandbrake && handbrakeInput >= 0.2f) {
+        if (InPark()) producedHandbrakeTorqueNM = maxBrakeTorque;
+        if (left) left->AddHandbrakeTorque(producedHandbrakeTorqueNM * 0.5f);
+        if (right) right->AddHandbrakeTorque(producedHandbrakeTorqueNM * 0.5f);
+    }
+}
+
+void TORVA_Axle::AntiRoll() {
+    TORVA_WheelCollider* left = leftWheelCollider.Get();
+    TORVA_WheelCollider* right = rightWheelCollider.Get();
+    if (!left || !right) return;
+    const engine::WheelCollider* physicalLeft = left->WheelCollider();
+    const engine::WheelCollider* physicalRight = right->WheelCollider();
+    if (!physicalLeft || !physicalRight || !physicalLeft->enabled() || !physicalRight->enabled()) return;
+    if (!left->wheelHit.collider || !right->wheelHit.collider) return;
+    const engine::Vector3 zero = engine::Vector3::Zero();
+    if (left->wheelHit.point.ExactlyEquals(zero) || right->wheelHit.point.ExactlyEquals(zero)) return;
+    if (physicalLeft->suspensionDistance() <= kMinimumSuspensionDistance ||
+        physicalRight->suspensionDistance() <= kMinimumSuspensionDistance)
+        return;
+
+    // 0 at full compression, 1 fully extended.
+    auto travel = [](const TORVA_WheelCollider& wheel, const engine::WheelCollider& physical) {
+        if (!wheel.isGrounded) return 1.0f;
+        const float y = wheel.transform().InverseTransformPoint(wheel.wheelHit.point).y;
+        return (-y - physical.radius()) / physical.suspensionDistance();
+    };
+    const float force = (travel(*left, *physicalLeft) - travel(*right, *physicalRight)) * antirollForce;
+
+    TORVA_CarController* root = CarController();
+    engine::Rigidbody* body = root ? root->Rigid() : nullptr;
+    if (!body) return;
+    if (left->isGrounded)
+        body->AddForceAtPosition(left->transform().up() * -force, left->transform().position());
+    if (right->isGrounded)
+        body->AddForceAtPosition(right->transform().up() * force, right->transform().position());
+}
+
+void TORVA_Axle::Describe(engine::FieldVisitor& v) {
+    using engine::Visit;
+    Visit(v, "leftWheelModel", leftWheelModel);
+    Visit(v, "rightWheelModel", rightWheelModel);
+    Visit(v, "leftWheelCollider", leftWheelCollider);
+    Visit(v, "rightWheelCollider", rightWheelCollider);
+    Visit(v, "antirollForce", antirollForce);
+    Visit(v, "isPower", isPower);
+    Visit(v, "isSteer", isSteer);
+    Visit(v, "isBrake", isBrake);
+    Visit(v, "isHandbrake", isHandbrake);
+    Visit(v, "powerMultiplier", powerMultiplier);
+    Visit(v, "steerMultiplier", steerMultiplier);
+    Visit(v, "brakeMultiplier", brakeMultiplier);
+    Visit(v, "handbrakeMultiplier", handbrakeMultiplier);
+    Visit(v, "throttleInput", throttleInput);
+    Visit(v, "brakeInput", brakeInput);
+    Visit(v, "steerInput", steerInput);
+    Visit(v, "handbrakeInput", handbrakeInput);
+    Visit(v, "steerAngle", steerAngle);
+    Visit(v, "steerSpeed", steerSpeed);
+    Visit(v, "isGrounded", isGrounded);
+    Visit(v, "maxBrakeTorque", maxBrakeTorque);
+    Visit(v, "maxSteerAngle", maxSteerAngle);
+    Visit(v, "tractionHelpedSidewaysStiffness", tractionHelpedSidewaysStiffness);
+    Visit(v, "producedMotorTorqueNM_Left", producedMotorTorqueNM_Left);
+    Visit(v, "producedMotorTorqueNM_Right", producedMotorTorqueNM_Right);
+    Visit(v, "producedBrakeTorqueNM", producedBrakeTorqueNM);
+    Visit(v, "producedHandbrakeTorqueNM", producedHandbrakeTorqueNM);
+}

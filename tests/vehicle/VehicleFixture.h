@@ -1,0 +1,142 @@
+#pragma once
+#include "platform/core/Assets.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "vehicle/core/TORVA_Axle.h"
+#include "vehicle/core/TORVA_Axles.h"
+#include "vehicle/core/TORVA_CarController.h"
+#include "vehicle/core/TORVA_Clutch.h"
+#include "vehicle/core/TORVA_Differential.h"
+#include "vehicle/core/TORVA_Engine.h"
+#include "vehicle/core/TORVA_Gearbox.h"
+#include "vehicle/core/TORVA_Input.h"
+#include "vehicle/core/TORVA_Settings.h"
+#include "vehicle/core/TORVA_WheelCollider.h"
+#include "vehicle/core/VehicleCoreTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// A real engine with a vehicle tree built by hand, ticked frame by frame. The
+// physics step is 0.02 s and a frame is one physics step unless a test says
+// otherwise.
+class VehicleFixture : public ::testing::Test {
+protected:
+    static constexpr float kStep = 0.02f;
+
+    void SetUp() override {
+        engine::Log::SetEcho(false);
+        engine::Log::ClearTail();
+        engine::Assets::UnloadAll();
+        engine::Assets::SetRoots({TORVA_SOURCE_ASSETS_DIR});
+        RegisterVehicleCoreTypes();
+        engineHolder = std::make_unique<engine::Engine>();
+        engine::Time::SetFixedDeltaTime(kStep);
+        // Presets retune every vehicle a step after it is enabled; tests of the
+        // stages want their own defaults, and the preset tests switch them on.
+        if (TORVA_Settings* settings = TORVA_Settings::Instance()) settings->overrideBehavior = false;
+    }
+    void TearDown() override {
+        engineHolder.reset();
+        engine::Assets::UnloadAll();
+        engine::Log::SetEcho(true);
+    }
+
+    // An object under `parent` (or at the root), placed before any component is
+    // added so that creation steps see their ancestors.
+    static engine::SceneObject* Child(engine::SceneObject* parent, const std::string& name,
+                                      const engine::Vector3& localPosition = {}) {
+        engine::SceneObject* o = engine::SceneObject::Create(name);
+        if (parent) o->transform().SetParent(&parent->transform(), false);
+        o->transform().SetLocalPosition(localPosition);
+        return o;
+    }
+    template <class T>
+    static T* AddChild(engine::SceneObject* parent, const std::string& name, const engine::Vector3& localPosition = {}) {
+        return Child(parent, name, localPosition)->AddComponent<T>();
+    }
+
+    void Frame(int frames = 1, float dt = kStep) {
+        for (int i = 0; i < frames; ++i) engineHolder->Frame(dt);
+    }
+    // A frame without a physics step: only the per-frame work runs.
+    void FrameWithoutPhysics(float dt = 0.001f) {
+        engine::Time::Current().accumulator = 0.0f;
+        engineHolder->Frame(dt);
+    }
+
+    // The usual vehicle: root with a body, engine -> clutch -> gearbox ->
+    // differential (driving the rear axle), a steered and braked front axle and
+    // a braked, handbraked rear axle, each with two wheels, and an input component.
+    struct Car {
+        engine::SceneObject* root = nullptr;
+        TORVA_CarController* controller = nullptr;
+        engine::Rigidbody* body = nullptr;
+        TORVA_Input* input = nullptr;
+        TORVA_Engine* engine = nullptr;
+        TORVA_Clutch* clutch = nullptr;
+        TORVA_Gearbox* gearbox = nullptr;
+        TORVA_Differential* differential = nullptr;
+        TORVA_Axles* axles = nullptr;
+        TORVA_Axle* front = nullptr;
+        TORVA_Axle* rear = nullptr;
+        TORVA_WheelCollider* wheels[4] = {}; // front left, front right, rear left, rear right
+        engine::WheelCollider* physicalWheels[4] = {};
+    };
+
+    struct CarOptions {
+        bool body = true;
+        bool wheels = true;
+        bool input = true;
+    };
+
+    Car BuildCar() { return BuildCar(CarOptions{true, true, true}); }
+    Car BuildCar(CarOptions options) {
+        Car car;
+        car.root = Child(nullptr, "Car");
+        if (options.body) car.body = car.root->AddComponent<engine::Rigidbody>();
+        car.controller = car.root->AddComponent<TORVA_CarController>();
+        if (options.input) car.input = AddChild<TORVA_Input>(car.root, "Input");
+        car.engine = AddChild<TORVA_Engine>(car.root, "Engine");
+        car.clutch = AddChild<TORVA_Clutch>(car.root, "Clutch");
+        car.gearbox = AddChild<TORVA_Gearbox>(car.root, "Gearbox");
+        car.differential = AddChild<TORVA_Differential>(car.root, "Differential");
+        car.engine->outputEvent.AddReceiver(car.clutch, "ReceiveOutput");
+        car.clutch->outputEvent.AddReceiver(car.gearbox, "ReceiveOutput");
+        car.gearbox->outputEvent.AddReceiver(car.differential, "ReceiveOutput");
+
+        car.axles = AddChild<TORVA_Axles>(car.root, "Axles");
+        car.front = AddChild<TORVA_Axle>(&car.axles->sceneObject(), "TORVA_Axle_Front");
+        car.front->isSteer = true;
+        car.front->isBrake = true;
+        car.rear = AddChild<TORVA_Axle>(&car.axles->sceneObject(), "TORVA_Axle_Rear");
+        car.rear->isBrake = true;
+        car.rear->isHandbrake = true;
+        car.rear->brakeMultiplier = 0.65f;
+        car.differential->connectedAxle = car.rear;
+        if (options.wheels) {
+            const engine::Vector3 positions[4] = {{-0.8f, 0.0f, 1.3f}, {0.8f, 0.0f, 1.3f}, {-0.8f, 0.0f, -1.3f},
+                                                  {0.8f, 0.0f, -1.3f}};
+            const char* names[4] = {"WheelCollider_FL", "WheelCollider_FR", "WheelCollider_RL", "WheelCollider_RR"};
+            for (int i = 0; i < 4; ++i) {
+                TORVA_Axle* axle = i < 2 ? car.front : car.rear;
+                engine::SceneObject* o = Child(&axle->sceneObject(), names[i], positions[i]);
+                car.physicalWheels[i] = o->AddComponent<engine::WheelCollider>();
+                car.wheels[i] = o->AddComponent<TORVA_WheelCollider>();
+            }
+            car.front->leftWheelCollider = car.wheels[0];
+            car.front->rightWheelCollider = car.wheels[1];
+            car.rear->leftWheelCollider = car.wheels[2];
+            car.rear->rightWheelCollider = car.wheels[3];
+        }
+        return car;
+    }
+
+    std::unique_ptr<engine::Engine> engineHolder;
+};
