@@ -1,0 +1,265 @@
+// Ray, sphere and overlap queries of PhysicsWorld.
+#include "platform/physics/PhysicsWorld.h"
+
+#include "platform/physics/internal/Magic.h"
+#include "platform/physics/internal/WorldState.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+using bt::FromBt;
+using bt::ToBt;
+
+namespace {
+
+constexpr float kMaxQueryDistance = 1e6f;
+
+struct QueryFilter {
+    const WorldState& s;
+    std::uint32_t mask;
+    bool triggers;
+
+    bool Accepts(int slot) const {
+        if (slot < 0 || slot >= static_cast<int>(s.colliders.size())) return false;
+        const ColliderRecord& r = s.colliders[static_cast<std::size_t>(slot)];
+        if (!r.Active()) return false;
+        if (!((mask >> (r.desc.layer & 31)) & 1u)) return false;
+        return triggers || !r.desc.isTrigger;
+    }
+    bool MayAccept(const btCollisionObject* o) const {
+        if (!o || o->getUserIndex3() != bt::kOwnedTag || o->getUserPointer() != &s) return false;
+        if (o->getUserIndex() >= 0) return Accepts(o->getUserIndex());
+        const int body = o->getUserIndex2();
+        return body >= 0 && (s.bodies[static_cast<std::size_t>(body)].layerBits & mask) != 0;
+    }
+};
+
+bool HitTriggers(const WorldState& s, QueryTriggerInteraction q) {
+    return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && s.queriesHitTriggers);
+}
+
+// Child index of a compound hit, or the triangle of a mesh hit.
+int ShapeIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+
+struct RayCollector : btCollisionWorld::RayResultCallback {
+    RayCollector(const QueryFilter& f, const btVector3& from, const btVector3& to, std::vector<RaycastHit>* all)
+        : filter(f), from(from), to(to), all(all) {
+        // The default sub-simplex cast lands centimetres off on large boxes.
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.MayAccept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        const btCollisionObject* o = r.m_collisionObject;
+        const int index = ShapeIndex(r.m_localShapeInfo);
+        const int slot = filter.s.ColliderSlotOf(o, o->getUserIndex() >= 0 ? -1 : index);
+        if (!filter.Accepts(slot)) return m_closestHitFraction;
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const btVector3 dir = to - from;
+        if (n.dot(dir) > 0) n = -n;
+        if (n.length2() > 0) n.normalize();
+        RaycastHit h;
+        h.point = FromBt(from.lerp(to, r.m_hitFraction));
+        h.normal = FromBt(n);
+        h.distance = r.m_hitFraction * dir.length();
+        h.collider = filter.s.ColliderHandle(slot);
+        h.body = filter.s.BodyHandle(filter.s.colliders[static_cast<std::size_t>(slot)].body);
+        h.triangleIndex = o->getUserIndex() >= 0 ? index : -1;
+        if (all) {
+            // One hit per collider: the nearest.
+            auto it = std::find_if(all->begin(), all->end(), [&](const RaycastHit& x) { return x.collider == h.collider; });
+            if (it == all->end())
+                all->push_back(h);
+            else if (h.distance < it->distance)
+                *it = h;
+            return m_closestHitFraction;
+        }
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = o;
+        best = h;
+        return r.m_hitFraction;
+    }
+    const QueryFilter& filter;
+    btVector3 from, to;
+    std::vector<RaycastHit>* all;
+    RaycastHit best;
+};
+
+struct SweepCollector : btCollisionWorld::ConvexResultCallback {
+    SweepCollector(const QueryFilter& f, const btVector3& from, const btVector3& to, float radius, std::vector<RaycastHit>* all)
+        : filter(f), from(from), to(to), radius(radius), all(all) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.MayAccept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        // A sphere that starts inside a collider does not report it.
+        if (r.m_hitFraction <= 0.0f) return m_closestHitFraction;
+        const btCollisionObject* o = r.m_hitCollisionObject;
+        const int index = ShapeIndex(r.m_localShapeInfo);
+        const int slot = filter.s.ColliderSlotOf(o, o->getUserIndex() >= 0 ? -1 : index);
+        if (!filter.Accepts(slot)) return m_closestHitFraction;
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const btVector3 dir = to - from;
+        if (n.dot(dir) > 0) n = -n;
+        if (n.length2() > 0) n.normalize();
+        RaycastHit h;
+        h.point = FromBt(r.m_hitPointLocal);
+        h.normal = FromBt(n);
+        h.distance = r.m_hitFraction * dir.length();
+        h.collider = filter.s.ColliderHandle(slot);
+        h.body = filter.s.BodyHandle(filter.s.colliders[static_cast<std::size_t>(slot)].body);
+        h.triangleIndex = o->getUserIndex() >= 0 ? index : -1;
+        if (all) {
+            auto it = std::find_if(all->begin(), all->end(), [&](const RaycastHit& x) { return x.collider == h.collider; });
+            if (it == all->end())
+                all->push_back(h);
+            else if (h.distance < it->distance)
+                *it = h;
+            return m_closestHitFraction;
+        }
+        m_closestHitFraction = r.m_hitFraction;
+        best = h;
+        found = true;
+        return r.m_hitFraction;
+    }
+    const QueryFilter& filter;
+    btVector3 from, to;
+    float radius;
+    std::vector<RaycastHit>* all;
+    RaycastHit best;
+    bool found = false;
+};
+
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+    OverlapCollector(const QueryFilter& f, const btCollisionObject* probe, std::vector<ColliderId>& out)
+        : filter(f), probe(probe), out(out) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.MayAccept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
+                             int, int) override {
+        if (cp.getDistance() > 0.0f) return 0;
+        const btCollisionObjectWrapper* other = w0->getCollisionObject() == probe ? w1 : w0;
+        int slot = -1;
+        for (const btCollisionObjectWrapper* p = other; p && slot < 0; p = p->m_parent)
+            slot = filter.s.ColliderSlotOfShape(p->getCollisionShape());
+        if (slot < 0) slot = filter.s.ColliderSlotOf(other->getCollisionObject(), -1);
+        if (!filter.Accepts(slot)) return 0;
+        const ColliderId id = filter.s.ColliderHandle(slot);
+        if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+        return 0;
+    }
+    const QueryFilter& filter;
+    const btCollisionObject* probe;
+    std::vector<ColliderId>& out;
+};
+
+bool RayInputs(const Vector3& origin, const Vector3& direction, float maxDistance, btVector3& from, btVector3& to) {
+    if (!origin.IsFinite() || !direction.IsFinite() || std::isnan(maxDistance) || maxDistance <= 0.0f) return false;
+    const Vector3 d = direction.Normalized();
+    if (d.SqrMagnitude() == 0.0f) return false;
+    const float len = std::min(maxDistance, kMaxQueryDistance);
+    from = ToBt(origin);
+    to = ToBt(origin + d * len);
+    return true;
+}
+
+void SortHits(std::vector<RaycastHit>& hits) {
+    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        return a.distance != b.distance ? a.distance < b.distance : a.collider.index < b.collider.index;
+    });
+}
+
+} // namespace
+
+bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                           std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
+    btVector3 from, to;
+    if (!RayInputs(origin, direction, maxDistance, from, to)) return false;
+    const QueryFilter filter{*state_, layerMask, HitTriggers(*state_, triggers)};
+    RayCollector c(filter, from, to, nullptr);
+    state_->world->rayTest(from, to, c);
+    if (!c.hasHit()) return false;
+    hit = c.best;
+    return true;
+}
+
+int PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& hits, float maxDistance,
+                             std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
+    hits.clear();
+    btVector3 from, to;
+    if (!RayInputs(origin, direction, maxDistance, from, to)) return 0;
+    const QueryFilter filter{*state_, layerMask, HitTriggers(*state_, triggers)};
+    RayCollector c(filter, from, to, &hits);
+    state_->world->rayTest(from, to, c);
+    SortHits(hits);
+    return static_cast<int>(hits.size());
+}
+
+namespace {
+bool Sweep(const WorldState& s, const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
+           std::uint32_t mask, QueryTriggerInteraction triggers, RaycastHit* best, std::vector<RaycastHit>* all) {
+    btVector3 from, to;
+    if (!RayInputs(origin, direction, maxDistance, from, to) || !std::isfinite(radius) || radius <= 0.0f) return false;
+    const QueryFilter filter{s, mask, HitTriggers(s, triggers)};
+    btSphereShape sphere(radius);
+    SweepCollector c(filter, from, to, radius, all);
+    s.world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), c);
+    if (best && c.found) *best = c.best;
+    return c.found;
+}
+} // namespace
+
+bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                              std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
+    return Sweep(*state_, origin, radius, direction, maxDistance, layerMask, triggers, &hit, nullptr);
+}
+
+int PhysicsWorld::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction, std::vector<RaycastHit>& hits,
+                                float maxDistance, std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
+    hits.clear();
+    Sweep(*state_, origin, radius, direction, maxDistance, layerMask, triggers, nullptr, &hits);
+    SortHits(hits);
+    return static_cast<int>(hits.size());
+}
+
+namespace {
+int Overlap(const WorldState& s, btCollisionShape& shape, const btTransform& at, std::vector<ColliderId>& out, std::uint32_t mask,
+            QueryTriggerInteraction triggers) {
+    out.clear();
+    const QueryFilter filter{s, mask, HitTriggers(s, triggers)};
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    probe.setWorldTransform(at);
+    OverlapCollector c(filter, &probe, out);
+    s.world->contactTest(&probe, c);
+    std::sort(out.begin(), out.end(), [](ColliderId a, ColliderId b) { return a.index < b.index; });
+    return static_cast<int>(out.size());
+}
+} // namespace
+
+int PhysicsWorld::OverlapSphere(const Vector3& center, float radius, std::vector<ColliderId>& out, std::uint32_t layerMask,
+                                QueryTriggerInteraction triggers) const {
+    out.clear();
+    if (!center.IsFinite() || !std::isfinite(radius) || radius <= 0.0f) return 0;
+    btSphereShape sphere(radius);
+    return Overlap(*state_, sphere, btTransform(btQuaternion::getIdentity(), ToBt(center)), out, layerMask, triggers);
+}
+
+int PhysicsWorld::OverlapBox(const Vector3& center, const Vector3& halfExtents, const Quaternion& rotation,
+                             std::vector<ColliderId>& out, std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
+    out.clear();
+    if (!center.IsFinite() || !halfExtents.IsFinite() || !rotation.IsFinite()) return 0;
+    const Vector3 h(std::fabs(halfExtents.x), std::fabs(halfExtents.y), std::fabs(halfExtents.z));
+    if (h.x <= 0.0f || h.y <= 0.0f || h.z <= 0.0f) return 0;
+    btBoxShape box(ToBt(h));
+    box.setMargin(std::min(0.01f, 0.5f * std::min(h.x, std::min(h.y, h.z))));
+    return Overlap(*state_, box, btTransform(ToBt(rotation.Normalized()), ToBt(center)), out, layerMask, triggers);
+}
+
+} // namespace engine

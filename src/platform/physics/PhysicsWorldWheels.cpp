@@ -1,0 +1,899 @@
+// Wheels of PhysicsWorld: settings, the per-step vehicle update inside the
+// world step, the ground cast against Bullet's objects, and sprung masses.
+#include "platform/physics/PhysicsWorld.h"
+
+#include "platform/core/Log.h"
+#include "platform/math/Mathf.h"
+#include "platform/physics/internal/Magic.h"
+#include "platform/physics/internal/VehicleConstraint.h"
+#include "platform/physics/internal/WheelCast.h"
+#include "platform/physics/internal/WorldState.h"
+
+#include <BulletCollision/CollisionShapes/btTriangleCallback.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace engine {
+
+using bt::FromBt;
+using bt::ToBt;
+
+namespace {
+
+constexpr float kMinRadius = 0.01f;       // m
+constexpr float kMinWheelMass = 0.1f;     // kg
+constexpr float kMinSuspension = 0.01f;   // m
+constexpr float kMinWidth = 0.01f;        // m
+constexpr float kAnchorGain = 0.2f;       // share of an anchor's drift corrected per step
+constexpr float kBumpGain = 0.3f;         // share of a bottomed-out wheel's sinking corrected per step
+constexpr float kMaxBumpSpeed = 5.0f;     // m/s, fastest push out of the ground
+constexpr float kBumpArming = 0.75f;      // share of the travel from which the bump stop is armed
+
+// ---- settings validation ----
+
+struct Checker {
+    const char* context;
+    bool Finite(float& v, float previous, const char* field) const {
+        if (std::isfinite(v)) return true;
+        Log::Error(std::string(context) + ": " + field + " is not finite; kept " + std::to_string(previous) + ".");
+        v = previous;
+        return false;
+    }
+    void Positive(float& v, float previous, float minimum, const char* field) const {
+        if (!Finite(v, previous, field)) return;
+        if (v <= 0.0f) {
+            Log::Error(std::string(context) + ": " + field + " must be above 0; got " + std::to_string(v) + ", using " +
+                       std::to_string(minimum) + ".");
+            v = minimum;
+        } else if (v < minimum) {
+            v = minimum;
+        }
+    }
+    void NonNegative(float& v, float previous, const char* field) const {
+        if (!Finite(v, previous, field)) return;
+        if (v < 0.0f) {
+            Log::Error(std::string(context) + ": " + field + " must be at least 0; got " + std::to_string(v) + ", using 0.");
+            v = 0.0f;
+        }
+    }
+    void Vector(Vector3& v, const Vector3& previous, const char* field) const {
+        if (v.IsFinite()) return;
+        Log::Error(std::string(context) + ": " + field + " is not finite; kept the previous value.");
+        v = previous;
+    }
+    void Curve(WheelFrictionCurve& c, const char* field) const {
+        if (c.IsValid()) return;
+        Log::Error(std::string(context) + ": " + field +
+                   " needs finite values, 0 < extremumSlip <= asymptoteSlip and values and stiffness >= 0; clamped.");
+        c = c.Sanitized();
+    }
+};
+
+WheelSettings Validated(const WheelSettings& in, const WheelSettings& prev, const char* context) {
+    const Checker ck{context};
+    WheelSettings s = in;
+    ck.Vector(s.mountPosition, prev.mountPosition, "mount position");
+    if (!s.mountRotation.IsFinite()) {
+        Log::Error(std::string(context) + ": mount rotation is not finite; kept the previous value.");
+        s.mountRotation = prev.mountRotation;
+    }
+    s.mountRotation = s.mountRotation.Normalized();
+    ck.Vector(s.center, prev.center, "center");
+    ck.Positive(s.radius, prev.radius, kMinRadius, "radius");
+    ck.Positive(s.mass, prev.mass, kMinWheelMass, "mass");
+    ck.Positive(s.width, prev.width, kMinWidth, "width");
+    ck.Positive(s.suspensionDistance, prev.suspensionDistance, kMinSuspension, "suspensionDistance");
+    ck.Finite(s.forceAppPointDistance, prev.forceAppPointDistance, "forceAppPointDistance");
+    ck.NonNegative(s.suspensionSpring.spring, prev.suspensionSpring.spring, "suspensionSpring.spring");
+    ck.NonNegative(s.suspensionSpring.damper, prev.suspensionSpring.damper, "suspensionSpring.damper");
+    if (ck.Finite(s.suspensionSpring.targetPosition, prev.suspensionSpring.targetPosition, "suspensionSpring.targetPosition") &&
+        (s.suspensionSpring.targetPosition < 0.0f || s.suspensionSpring.targetPosition > 1.0f)) {
+        Log::Error(std::string(context) + ": suspensionSpring.targetPosition must be 0..1; clamped.");
+        s.suspensionSpring.targetPosition = Mathf::Clamp01(s.suspensionSpring.targetPosition);
+    }
+    ck.Curve(s.forwardFriction, "forwardFriction");
+    ck.Curve(s.sidewaysFriction, "sidewaysFriction");
+    ck.NonNegative(s.wheelDampingRate, prev.wheelDampingRate, "wheelDampingRate");
+    if (s.layer < 0 || s.layer > 31) {
+        Log::Error(std::string(context) + ": layer must be 0..31; using 0.");
+        s.layer = 0;
+    }
+    return s;
+}
+
+// ---- the ground cast ----
+
+struct WheelProbe {
+    wheelcast::Sweep sweep;   // world
+    float travel = 0.0f;      // sweep distance to full extension; the sweep may look further
+    btVector3 aabbMin, aabbMax;
+    int layer = 0;
+    wheelcast::Contact best;  // world
+    int collider = -1;
+    const btCollisionObject* object = nullptr;
+};
+
+// Where the wheel will be at the end of the step if nothing stops it: a fast
+// wheel meeting a ramp or a kerb is stopped at the surface, not inside it.
+struct AheadProbe {
+    bool active = false;
+    WheelProbe probe;
+};
+
+bool Overlaps(const btVector3& a0, const btVector3& a1, const btVector3& b0, const btVector3& b1) {
+    return a0.x() <= b1.x() && a1.x() >= b0.x() && a0.y() <= b1.y() && a1.y() >= b0.y() && a0.z() <= b1.z() && a1.z() >= b0.z();
+}
+
+struct TriangleSweeper : btTriangleCallback {
+    const wheelcast::Sweep* sweep = nullptr;
+    wheelcast::Contact* best = nullptr;
+    void processTriangle(btVector3* t, int, int index) override { wheelcast::SweepTriangle(*sweep, t[0], t[1], t[2], index, *best); }
+};
+
+struct ConvexSweepResult : btCollisionWorld::ConvexResultCallback {
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        point = r.m_hitPointLocal;
+        normal = normalInWorld ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        found = true;
+        return r.m_hitFraction;
+    }
+    btVector3 point, normal;
+    bool found = false;
+};
+
+struct RayResult : btCollisionWorld::RayResultCallback {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        normal = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+    btVector3 normal;
+};
+
+// One shape of one collider, at its world transform.
+void CastShape(WheelProbe& p, const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf, int collider) {
+    btVector3 mn, mx;
+    shape->getAabb(xf, mn, mx);
+    if (!Overlaps(mn, mx, p.aabbMin, p.aabbMax)) return;
+    const btTransform inv = xf.inverse();
+    wheelcast::Sweep local = p.sweep;
+    local.start = inv * p.sweep.start;
+    local.dir = inv.getBasis() * p.sweep.dir;
+    local.axle = inv.getBasis() * p.sweep.axle;
+    wheelcast::Contact c;
+    if (p.best.found) {
+        c.found = true; // only something nearer counts
+        c.t = p.best.t;
+    }
+    const float before = c.t;
+    const bool hadBefore = c.found;
+    switch (shape->getShapeType()) {
+    case STATIC_PLANE_PROXYTYPE: {
+        auto* plane = static_cast<const btStaticPlaneShape*>(shape);
+        wheelcast::SweepPlane(local, plane->getPlaneNormal(), plane->getPlaneConstant(), c);
+        break;
+    }
+    case BOX_SHAPE_PROXYTYPE: {
+        auto* box = static_cast<const btBoxShape*>(shape);
+        wheelcast::SweepBox(local, box->getHalfExtentsWithMargin(), c);
+        break;
+    }
+    case TRIANGLE_MESH_SHAPE_PROXYTYPE:
+    case SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE:
+    case TERRAIN_SHAPE_PROXYTYPE: {
+        const btVector3 end = local.start + local.dir * local.length;
+        const float reach = std::sqrt(local.radius * local.radius + local.halfWidth * local.halfWidth) + 0.01f;
+        btVector3 lo = local.start, hi = local.start;
+        lo.setMin(end);
+        hi.setMax(end);
+        lo -= btVector3(reach, reach, reach);
+        hi += btVector3(reach, reach, reach);
+        TriangleSweeper cb;
+        cb.sweep = &local;
+        cb.best = &c;
+        static_cast<const btConcaveShape*>(shape)->processAllTriangles(&cb, lo, hi);
+        break;
+    }
+    default: {
+        if (!shape->isConvex()) return;
+        // Other convex shapes: Bullet's sphere sweep, then the centre-line ray.
+        const btVector3 from = p.sweep.start, to = p.sweep.start + p.sweep.dir * p.sweep.length;
+        btSphereShape sphere(p.sweep.radius);
+        ConvexSweepResult sr;
+        btCollisionWorld::objectQuerySingle(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                            btTransform(btQuaternion::getIdentity(), to), const_cast<btCollisionObject*>(object),
+                                            shape, xf, sr, 0.0f);
+        if (sr.found) {
+            const float t = sr.m_closestHitFraction * p.sweep.length;
+            btVector3 n = sr.normal;
+            if (n.length2() > 0) n.normalize();
+            const btVector3 centre = from + p.sweep.dir * t;
+            const bool ground = -n.dot(p.sweep.dir) >= wheel::kMinGroundNormalDot &&
+                                std::fabs((sr.point - centre).dot(p.sweep.axle)) <= p.sweep.halfWidth + 1e-4f;
+            if (ground && (!p.best.found || t < p.best.t)) {
+                p.best = {true, t, sr.point, n, -1};
+                p.collider = collider;
+                p.object = object;
+                return;
+            }
+        }
+        RayResult rr;
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to + p.sweep.dir * p.sweep.radius),
+                                        const_cast<btCollisionObject*>(object), shape, xf, rr);
+        if (rr.hasHit()) {
+            const float tr = rr.m_closestHitFraction * (p.sweep.length + p.sweep.radius);
+            btVector3 n = rr.normal;
+            if (n.dot(p.sweep.dir) > 0) n = -n;
+            if (n.length2() > 0) n.normalize();
+            const float t = std::max(0.0f, tr - p.sweep.radius);
+            if (-n.dot(p.sweep.dir) >= wheel::kMinGroundNormalDot && (!p.best.found || t < p.best.t)) {
+                p.best = {true, t, from + p.sweep.dir * tr, n, -1};
+                p.collider = collider;
+                p.object = object;
+            }
+        }
+        return;
+    }
+    }
+    if (c.found && (!hadBefore || c.t < before)) {
+        p.best.found = true;
+        p.best.t = c.t;
+        p.best.point = xf * c.point;
+        p.best.normal = (xf.getBasis() * c.normal).normalized();
+        p.best.triangle = c.triangle;
+        p.collider = collider;
+        p.object = object;
+    }
+}
+
+struct CandidateCollector : btBroadphaseAabbCallback {
+    const WorldState* s = nullptr;
+    int ownBody = -1;
+    std::uint32_t ownGroup = 0;
+    std::vector<const btCollisionObject*>* out = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex3() != bt::kOwnedTag || o->getUserPointer() != s) return true;
+        const int body = o->getUserIndex2();
+        if (body >= 0) {
+            if (body == ownBody) return true;
+            if (ownGroup != 0 && s->bodies[static_cast<std::size_t>(body)].group == ownGroup) return true;
+        }
+        const int c = o->getUserIndex();
+        if (c >= 0) {
+            const ColliderRecord& r = s->colliders[static_cast<std::size_t>(c)];
+            if (r.desc.isTrigger || !r.Active()) return true;
+        }
+        out->push_back(o);
+        return true;
+    }
+};
+
+bool WheelMayTouch(const WorldState& s, int collider, int wheelLayer) {
+    if (collider < 0) return false;
+    const ColliderRecord& r = s.colliders[static_cast<std::size_t>(collider)];
+    if (!r.Active() || r.desc.isTrigger) return false;
+    if (!s.LayersCollide(wheelLayer, r.desc.layer)) return false;
+    return !((r.desc.excludeLayers >> (wheelLayer & 31)) & 1u);
+}
+
+void CastObject(const WorldState& s, WheelProbe& p, const btCollisionObject* o) {
+    btVector3 mn, mx;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+    if (!Overlaps(mn, mx, p.aabbMin, p.aabbMax)) return;
+    if (o->getUserIndex() >= 0) {
+        if (WheelMayTouch(s, o->getUserIndex(), p.layer)) CastShape(p, o, o->getCollisionShape(), o->getWorldTransform(), o->getUserIndex());
+        return;
+    }
+    const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        const btCollisionShape* child = compound->getChildShape(i);
+        const int c = s.ColliderSlotOfShape(child);
+        if (!WheelMayTouch(s, c, p.layer)) continue;
+        CastShape(p, o, child, o->getWorldTransform() * compound->getChildTransform(i), c);
+    }
+}
+
+// 3x3 solve by Cramer's rule; false when singular.
+bool Solve3(const float a[3][3], const float b[3], float x[3]) {
+    auto det3 = [](const float m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const float d = det3(a);
+    if (std::fabs(d) < 1e-12f) return false;
+    for (int c = 0; c < 3; ++c) {
+        float m[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) m[i][j] = j == c ? b[i] : a[i][j];
+        x[c] = det3(m) / d;
+    }
+    return true;
+}
+
+} // namespace
+
+// ============================================================== API
+
+WheelId PhysicsWorld::CreateWheel(BodyId body, const WheelSettings& settings, const char* context) {
+    WorldState& s = *state_;
+    BodyRecord* b = s.Body(body);
+    if (!b) {
+        Log::Error(std::string(context) + ": no body to mount the wheel on; no wheel made.");
+        return {};
+    }
+    std::uint32_t slot;
+    if (!s.freeWheels.empty()) {
+        slot = s.freeWheels.back();
+        s.freeWheels.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(s.wheels.size());
+        s.wheels.emplace_back();
+    }
+    WheelRecord& w = s.wheels[slot];
+    w.generation = w.generation + 1;
+    w.alive = true;
+    w.body = static_cast<int>(body.index);
+    w.settings = Validated(settings, WheelSettings{}, context);
+    w.inputs = WheelInputs{};
+    w.state = WheelState{};
+    if (b->vehicle < 0) {
+        std::uint32_t v;
+        if (!s.freeVehicles.empty()) {
+            v = s.freeVehicles.back();
+            s.freeVehicles.pop_back();
+        } else {
+            v = static_cast<std::uint32_t>(s.vehicles.size());
+            s.vehicles.emplace_back();
+        }
+        VehicleRecord& vr = s.vehicles[v];
+        vr = VehicleRecord{};
+        vr.alive = true;
+        vr.body = static_cast<int>(body.index);
+        vr.constraint = std::make_unique<VehicleConstraint>(*b->rb);
+        s.world->addConstraint(vr.constraint.get(), false);
+        b->vehicle = static_cast<int>(v);
+    }
+    VehicleRecord& vr = s.vehicles[static_cast<std::size_t>(b->vehicle)];
+    vr.wheels.push_back(slot);
+    vr.constraint->Reserve(3 * vr.wheels.size());
+    vr.sprungMassDirty = true;
+    return {slot, w.generation};
+}
+
+void PhysicsWorld::DestroyWheel(WheelId id) {
+    WorldState& s = *state_;
+    WheelRecord* w = s.Wheel(id);
+    if (!w) return;
+    BodyRecord& b = s.bodies[static_cast<std::size_t>(w->body)];
+    if (b.vehicle >= 0) {
+        VehicleRecord& vr = s.vehicles[static_cast<std::size_t>(b.vehicle)];
+        vr.wheels.erase(std::remove(vr.wheels.begin(), vr.wheels.end(), id.index), vr.wheels.end());
+        vr.sprungMassDirty = true;
+        vr.constraint->ClearRows();
+        if (vr.wheels.empty()) {
+            s.world->removeConstraint(vr.constraint.get());
+            vr.constraint.reset();
+            vr.alive = false;
+            s.freeVehicles.push_back(static_cast<std::uint32_t>(b.vehicle));
+            b.vehicle = -1;
+        }
+    }
+    b.rb->activate(true);
+    w->alive = false;
+    w->body = -1;
+    s.freeWheels.push_back(id.index);
+}
+
+bool PhysicsWorld::IsAlive(WheelId id) const { return state_->Wheel(id) != nullptr; }
+
+void PhysicsWorld::SetWheelSettings(WheelId id, const WheelSettings& settings, const char* context) {
+    WheelRecord* w = state_->Wheel(id);
+    if (!w) return;
+    const WheelSettings old = w->settings;
+    w->settings = Validated(settings, old, context);
+    state_->MarkVehicleDirty(w->body);
+    if (w->settings.enabled != old.enabled || !(w->settings.mountPosition == old.mountPosition))
+        state_->bodies[static_cast<std::size_t>(w->body)].rb->activate(true);
+}
+
+const WheelSettings* PhysicsWorld::GetWheelSettings(WheelId id) const {
+    const WheelRecord* w = state_->Wheel(id);
+    return w ? &w->settings : nullptr;
+}
+
+void PhysicsWorld::SetWheelMotorTorque(WheelId id, float t) {
+    if (WheelRecord* w = state_->Wheel(id)) w->inputs.motorTorque = std::isfinite(t) ? t : 0.0f;
+}
+void PhysicsWorld::SetWheelBrakeTorque(WheelId id, float t) {
+    if (WheelRecord* w = state_->Wheel(id)) w->inputs.brakeTorque = std::isfinite(t) && t > 0.0f ? t : 0.0f;
+}
+void PhysicsWorld::SetWheelSteerAngle(WheelId id, float deg) {
+    if (WheelRecord* w = state_->Wheel(id)) w->inputs.steerAngle = std::isfinite(deg) ? deg : 0.0f;
+}
+float PhysicsWorld::GetWheelMotorTorque(WheelId id) const {
+    const WheelRecord* w = state_->Wheel(id);
+    return w ? w->inputs.motorTorque : 0.0f;
+}
+float PhysicsWorld::GetWheelBrakeTorque(WheelId id) const {
+    const WheelRecord* w = state_->Wheel(id);
+    return w ? w->inputs.brakeTorque : 0.0f;
+}
+float PhysicsWorld::GetWheelSteerAngle(WheelId id) const {
+    const WheelRecord* w = state_->Wheel(id);
+    return w ? w->inputs.steerAngle : 0.0f;
+}
+float PhysicsWorld::GetWheelRpm(WheelId id) const {
+    const WheelRecord* w = state_->Wheel(id);
+    return w ? w->state.omega * (60.0f / (2.0f * Mathf::PI)) : 0.0f;
+}
+bool PhysicsWorld::IsWheelGrounded(WheelId id) const {
+    const WheelRecord* w = state_->Wheel(id);
+    return w && w->state.grounded;
+}
+bool PhysicsWorld::GetWheelGroundHit(WheelId id, WheelHit& hit) const {
+    const WheelRecord* w = state_->Wheel(id);
+    if (!w || !w->state.grounded) {
+        hit = WheelHit{};
+        return false;
+    }
+    hit = w->state.hit;
+    return true;
+}
+void PhysicsWorld::GetWheelWorldPose(WheelId id, Vector3& position, Quaternion& rotation) const {
+    const WheelRecord* w = state_->Wheel(id);
+    if (!w) {
+        position = Vector3::Zero();
+        rotation = Quaternion::Identity();
+        return;
+    }
+    const WorldState& s = *state_;
+    const BodyRecord& b = s.bodies[static_cast<std::size_t>(w->body)];
+    const WheelSettings& ws = w->settings;
+    // From the body's current pose, so a pose written between steps shows at once.
+    const Quaternion mount = b.pose.rotation * ws.mountRotation;
+    const Vector3 top = b.pose.position + b.pose.rotation * (ws.mountPosition + ws.mountRotation * ws.center);
+    position = top - (mount * Vector3::Up()) * (ws.suspensionDistance - w->state.compression);
+    rotation = mount * Quaternion::Euler(w->state.spinAngle, w->inputs.steerAngle, 0.0f);
+}
+float PhysicsWorld::GetWheelSprungMass(WheelId id) const {
+    const WheelRecord* w = state_->Wheel(id);
+    return w ? w->state.sprungMass : 0.0f;
+}
+float PhysicsWorld::GetWheelSuspensionCompression(WheelId id) const {
+    const WheelRecord* w = state_->Wheel(id);
+    return w ? w->state.compression : 0.0f;
+}
+BodyId PhysicsWorld::GetWheelBody(WheelId id) const {
+    const WheelRecord* w = state_->Wheel(id);
+    return w ? state_->BodyHandle(w->body) : BodyId{};
+}
+
+void PhysicsWorld::ConfigureVehicleSubsteps(BodyId body, float speedThreshold, int stepsBelow, int stepsAbove) {
+    BodyRecord* b = state_->Body(body);
+    if (!b || b->vehicle < 0) return;
+    VehicleRecord& v = state_->vehicles[static_cast<std::size_t>(b->vehicle)];
+    if (!std::isfinite(speedThreshold) || speedThreshold < 0.0f || stepsBelow < 1 || stepsAbove < 1) {
+        Log::Error("WheelCollider: sub-steps need a finite speed threshold >= 0 and at least one step each; clamped.");
+    }
+    v.speedThreshold = std::isfinite(speedThreshold) ? std::max(speedThreshold, 0.0f) : v.speedThreshold;
+    v.stepsBelow = std::clamp(stepsBelow, 1, 64);
+    v.stepsAbove = std::clamp(stepsAbove, 1, 64);
+}
+
+// ============================================================== the step
+
+namespace {
+
+void ComputeSprungMasses(WorldState& s, VehicleRecord& v) {
+    v.sprungMassDirty = false;
+    const BodyRecord& b = s.bodies[static_cast<std::size_t>(v.body)];
+    const float mass = b.desc.mass;
+    int n = 0;
+    for (std::uint32_t w : v.wheels)
+        if (s.wheels[w].settings.enabled) ++n;
+    if (n == 0) return;
+    // Least-change shares: as equal as possible while their centre is the body's centre of mass.
+    float g[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    float sx = 0, sz = 0;
+    for (std::uint32_t w : v.wheels) {
+        const WheelRecord& wr = s.wheels[w];
+        if (!wr.settings.enabled) continue;
+        const Vector3 p = wr.settings.mountPosition + wr.settings.mountRotation * wr.settings.center - b.com;
+        const float row[3] = {1.0f, p.x, p.z};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) g[i][j] += row[i] * row[j];
+        sx += p.x;
+        sz += p.z;
+    }
+    const float m0 = mass / static_cast<float>(n);
+    const float rhs[3] = {0.0f, -m0 * sx, -m0 * sz};
+    for (int i = 0; i < 3; ++i) g[i][i] += 1e-6f;
+    float lambda[3] = {0, 0, 0};
+    if (!Solve3(g, rhs, lambda)) lambda[0] = lambda[1] = lambda[2] = 0.0f;
+    float total = 0.0f;
+    for (std::uint32_t w : v.wheels) {
+        WheelRecord& wr = s.wheels[w];
+        if (!wr.settings.enabled) {
+            wr.state.sprungMass = 0.0f;
+            continue;
+        }
+        const Vector3 p = wr.settings.mountPosition + wr.settings.mountRotation * wr.settings.center - b.com;
+        const float m = std::max(0.0f, m0 + lambda[0] + lambda[1] * p.x + lambda[2] * p.z);
+        wr.state.sprungMass = m;
+        total += m;
+    }
+    if (total <= 0.0f) {
+        for (std::uint32_t w : v.wheels)
+            if (s.wheels[w].settings.enabled) s.wheels[w].state.sprungMass = m0;
+        return;
+    }
+    for (std::uint32_t w : v.wheels) s.wheels[w].state.sprungMass *= mass / total;
+}
+
+bool InputsChanged(const WheelInputs& a, const WheelInputs& b) {
+    return a.motorTorque != b.motorTorque || a.brakeTorque != b.brakeTorque || a.steerAngle != b.steerAngle;
+}
+
+btVector3 GroundVelocity(const WorldState& s, int body, const btVector3& at) {
+    if (body < 0) return btVector3(0, 0, 0);
+    const btRigidBody& rb = *s.bodies[static_cast<std::size_t>(body)].rb;
+    return rb.getVelocityInLocalPoint(at - rb.getCenterOfMassPosition());
+}
+
+} // namespace
+
+void WorldState::StepVehicles(float dt) {
+    static thread_local std::vector<const btCollisionObject*> candidates;
+    static thread_local std::vector<WheelProbe> probes;
+    static thread_local std::vector<AheadProbe> ahead;
+    for (VehicleRecord& v : vehicles) {
+        if (!v.alive) continue;
+        BodyRecord& b = bodies[static_cast<std::size_t>(v.body)];
+        btRigidBody& rb = *b.rb;
+        v.constraint->ClearRows();
+        if (v.sprungMassDirty) ComputeSprungMasses(*this, v);
+        bool wake = false;
+        for (std::uint32_t w : v.wheels) {
+            const WheelRecord& wr = wheels[w];
+            if (InputsChanged(wr.inputs, wr.state.lastInputs) || wr.inputs.motorTorque != 0.0f) wake = true;
+        }
+        if (rb.getActivationState() == ISLAND_SLEEPING) {
+            if (!wake) continue;
+            rb.activate(true);
+        }
+        const bool kinematic = b.desc.isKinematic;
+        const btTransform& xf = rb.getWorldTransform();
+        const Quaternion objRot = FromBt(xf.getRotation());
+        const Vector3 objPos = FromBt(xf.getOrigin()) - objRot * b.com;
+        const btVector3 com = rb.getCenterOfMassPosition();
+        const float speed = rb.getLinearVelocity().length();
+        const int substeps = speed < v.speedThreshold ? v.stepsBelow : v.stepsAbove;
+        const btVector3 gravity = world->getGravity();
+
+        // One sweep per wheel, one broad-phase query for all of them.
+        probes.resize(v.wheels.size());
+        ahead.resize(v.wheels.size());
+        btVector3 allMin(1e30f, 1e30f, 1e30f), allMax(-1e30f, -1e30f, -1e30f);
+        for (std::size_t i = 0; i < v.wheels.size(); ++i) {
+            WheelRecord& wr = wheels[v.wheels[i]];
+            const WheelSettings& ws = wr.settings;
+            WheelProbe& p = probes[i];
+            p.best = wheelcast::Contact{};
+            p.collider = -1;
+            p.object = nullptr;
+            p.layer = ws.layer;
+            const Quaternion mount = objRot * ws.mountRotation;
+            const Vector3 up = mount * Vector3::Up();
+            const Vector3 fwd = Quaternion::AngleAxis(wr.inputs.steerAngle, up) * (mount * Vector3::Forward());
+            const Vector3 right = Vector3::Cross(up, fwd);
+            const Vector3 top = objPos + objRot * (ws.mountPosition + ws.mountRotation * ws.center);
+            wr.state.up = up;
+            wr.state.forward = fwd;
+            wr.state.right = right;
+            // The cast starts two radii above the top of the travel: a wheel driven into
+            // rising ground within a step still finds the surface above it.
+            const float headroom = 2.0f * ws.radius;
+            p.sweep.start = ToBt(top + up * headroom);
+            p.sweep.dir = ToBt(-up);
+            p.travel = headroom + ws.suspensionDistance;
+            // A wheel dropping onto the ground looks as far below as it falls in this step.
+            const btVector3 mountVelocity = rb.getVelocityInLocalPoint(ToBt(top) - com);
+            const float falling = kinematic ? 0.0f : std::max(0.0f, -mountVelocity.dot(ToBt(up)) * dt);
+            p.sweep.length = p.travel + falling;
+            p.sweep.radius = ws.radius;
+            p.sweep.halfWidth = 0.5f * ws.width;
+            p.sweep.axle = ToBt(right);
+            const btVector3 end = p.sweep.start + p.sweep.dir * p.sweep.length;
+            const float reach = std::sqrt(ws.radius * ws.radius + p.sweep.halfWidth * p.sweep.halfWidth) + 0.01f;
+            p.aabbMin = p.sweep.start;
+            p.aabbMax = p.sweep.start;
+            p.aabbMin.setMin(end);
+            p.aabbMax.setMax(end);
+            p.aabbMin -= btVector3(reach, reach, reach);
+            p.aabbMax += btVector3(reach, reach, reach);
+            ahead[i].active = false;
+            if (!ws.enabled) continue;
+            allMin.setMin(p.aabbMin);
+            allMax.setMax(p.aabbMax);
+            // Moving more than half a radius per step: look where the step ends too.
+            const btVector3 motion = mountVelocity * dt;
+            const btVector3 across = motion - p.sweep.dir * motion.dot(p.sweep.dir);
+            if (!kinematic && across.length() > 0.5f * ws.radius) {
+                AheadProbe& a = ahead[i];
+                a.active = true;
+                a.probe = p;
+                a.probe.sweep.start += motion;
+                a.probe.aabbMin += motion;
+                a.probe.aabbMax += motion;
+                allMin.setMin(a.probe.aabbMin);
+                allMax.setMax(a.probe.aabbMax);
+            }
+        }
+        candidates.clear();
+        if (allMin.x() <= allMax.x()) {
+            CandidateCollector collect;
+            collect.s = this;
+            collect.ownBody = v.body;
+            collect.ownGroup = b.group;
+            collect.out = &candidates;
+            broadphase->aabbTest(allMin, allMax, collect);
+        }
+
+        for (std::size_t i = 0; i < v.wheels.size(); ++i) {
+            WheelRecord& wr = wheels[v.wheels[i]];
+            const WheelSettings& ws = wr.settings;
+            WheelState& st = wr.state;
+            WheelProbe& p = probes[i];
+            const WheelInputs in = wr.inputs;
+            st.lastInputs = in;
+            if (!ws.enabled) {
+                st.grounded = false;
+                st.hit = WheelHit{};
+                st.compression = 0.0f;
+                st.lateralAnchored = st.longitudinalAnchored = false;
+                continue;
+            }
+            for (const btCollisionObject* o : candidates) CastObject(*this, p, o);
+            if (ahead[i].active)
+                for (const btCollisionObject* o : candidates) CastObject(*this, ahead[i].probe, o);
+
+            const float r = ws.radius;
+            const float d = ws.suspensionDistance;
+            const float headroom = p.travel - d;
+            const Vector3 up = st.up;
+            st.grounded = p.best.found && p.best.t <= p.travel;
+            // Negative: the ground is that far below the fully extended wheel.
+            const float rawCompression = p.best.found ? p.travel - p.best.t : 0.0f;
+            st.compression = st.grounded ? std::clamp(rawCompression, 0.0f, d) : 0.0f;
+            const Vector3 top = FromBt(p.sweep.start) - up * headroom;
+            st.center = top - up * (d - st.compression);
+            st.groundBody = -1;
+            if (st.grounded && p.collider >= 0) st.groundBody = colliders[static_cast<std::size_t>(p.collider)].body;
+
+            const float inertia = 0.5f * ws.mass * r * r;
+            const float mref = std::max(st.sprungMass, 0.05f * b.desc.mass / static_cast<float>(v.wheels.size()));
+            TyreInput tin;
+            tin.omega = st.omega;
+            tin.motorTorque = in.motorTorque;
+            tin.brakeTorque = in.brakeTorque;
+            tin.radius = r;
+            tin.inertia = inertia;
+            tin.dampingRate = ws.wheelDampingRate;
+            tin.effectiveMass = mref;
+            tin.forward = ws.forwardFriction;
+            tin.sideways = ws.sidewaysFriction;
+            tin.dt = dt;
+            tin.substeps = substeps;
+
+            // Solver rows of the bump stop: it acts like a rigid contact along the ground's
+            // normal, armed a little before the stop (this step's own forces may still
+            // push the wheel there), and speculatively for the ground the step ends on.
+            const btVector3 bu = ToBt(up);
+            const btVector3 centre = ToBt(st.center);
+            const btVector3 app = centre + bu * (ws.forceAppPointDistance - r);
+            const btVector3 arm = app - com;
+            auto addBumpRows = [&](const btVector3& groundVelocity, float compressionSpeed) {
+                if (kinematic) return;
+                if (p.best.found) {
+                    const btVector3 bn = p.best.normal;
+                    const float along = std::max(bu.dot(bn), wheel::kMinGroundNormalDot);
+                    const float predicted = rawCompression + compressionSpeed * dt;
+                    if (predicted > kBumpArming * d) {
+                        float push = rawCompression > d ? kBumpGain * (rawCompression - d) * along / dt
+                                                        : -(d - rawCompression) * along / dt;
+                        push = std::min(push, kMaxBumpSpeed);
+                        v.constraint->AddRow({bn, arm, groundVelocity.dot(bn) + push, 0.0f, SIMD_INFINITY});
+                    }
+                }
+                if (ahead[i].active && ahead[i].probe.best.found) {
+                    const WheelProbe& a = ahead[i].probe;
+                    const float aheadCompression = a.travel - a.best.t;
+                    if (aheadCompression > d) {
+                        const btVector3 an = a.best.normal;
+                        const float rise = (aheadCompression - d) * std::max(bu.dot(an), wheel::kMinGroundNormalDot);
+                        const btVector3 now = rb.getVelocityInLocalPoint(arm);
+                        v.constraint->AddRow({an, arm, now.dot(an) + rise / dt, 0.0f, SIMD_INFINITY});
+                    }
+                }
+            };
+
+            st.posePlanes = 0;
+            if (!st.grounded) {
+                st.hit = WheelHit{};
+                st.lateralAnchored = st.longitudinalAnchored = false;
+                const TyreOutput out = SolveTyre(tin);
+                st.omega = out.omega;
+                st.spinAngle = Mathf::Repeat(st.spinAngle + st.omega * dt * Mathf::Rad2Deg, 360.0f);
+                auto keepPlane = [&](const wheelcast::Contact& c) {
+                    st.posePlanePoint[st.posePlanes] = FromBt(c.point);
+                    st.posePlaneNormal[st.posePlanes] = FromBt(c.normal);
+                    ++st.posePlanes;
+                };
+                if (p.best.found) keepPlane(p.best);
+                if (ahead[i].active && ahead[i].probe.best.found) keepPlane(ahead[i].probe.best);
+                if (p.best.found || (ahead[i].active && ahead[i].probe.best.found)) {
+                    int groundBody = p.collider >= 0 ? colliders[static_cast<std::size_t>(p.collider)].body : -1;
+                    const btVector3 gv = p.best.found ? GroundVelocity(*this, groundBody, p.best.point) : btVector3(0, 0, 0);
+                    const float speedDown = -(rb.getVelocityInLocalPoint(centre - com) - gv).dot(bu);
+                    addBumpRows(gv, speedDown);
+                }
+                continue;
+            }
+
+            const btVector3 q = p.best.point;
+            const Vector3 n = FromBt(p.best.normal);
+            const btVector3 groundAtCentre = GroundVelocity(*this, st.groundBody, centre);
+            const btVector3 bodyAtCentre = rb.getVelocityInLocalPoint(centre - com);
+            const float compressionSpeed = -(bodyAtCentre - groundAtCentre).dot(ToBt(up));
+
+            // Suspension: the sprung weight at the target position, plus spring and damper
+            // around it; bounded so a stiff spring cannot blow up at a long step.
+            const float gUp = std::max(0.0f, -gravity.dot(ToBt(up)));
+            const float spring = std::min(ws.suspensionSpring.spring, mref / (dt * dt));
+            const float damper = std::min(ws.suspensionSpring.damper, mref / dt);
+            const float target = ws.suspensionSpring.targetPosition * d;
+            float load = st.sprungMass * gUp + spring * (st.compression - target) + damper * compressionSpeed;
+            if (!(load > 0.0f)) load = 0.0f;
+            tin.load = load;
+
+            // Contact frame in the ground plane.
+            Vector3 fwdG = st.forward - n * Vector3::Dot(st.forward, n);
+            if (fwdG.SqrMagnitude() < 1e-8f) fwdG = Vector3::Cross(st.right, n);
+            fwdG = fwdG.Normalized();
+            const Vector3 sideG = Vector3::Cross(n, fwdG).Normalized();
+            const btVector3 bf = ToBt(fwdG), bs = ToBt(sideG);
+            const btVector3 groundAtContact = GroundVelocity(*this, st.groundBody, q);
+            const btVector3 rel = rb.getVelocityInLocalPoint(q - com) - groundAtContact;
+            const float vx = rel.dot(bf), vy = rel.dot(bs);
+            tin.vx = vx;
+            tin.vy = vy;
+
+            const float maxX = ws.forwardFriction.PeakValue() * ws.forwardFriction.stiffness * load;
+            const float maxY = ws.sidewaysFriction.PeakValue() * ws.sidewaysFriction.stiffness * load;
+
+            // Static grip: a slow tyre's patch is held by the solver, with the
+            // friction limit as the bound, instead of creeping on a speed-divided slip.
+            const bool slow = std::fabs(vx) < wheel::kStaticSpeed && std::fabs(vy) < wheel::kStaticSpeed && load > 0.0f;
+            const bool holdLat = slow && !kinematic;
+            const float lo = std::max(-maxX, (in.motorTorque - in.brakeTorque) / r);
+            const float hi = std::min(maxX, (in.motorTorque + in.brakeTorque) / r);
+            const bool holdLong = holdLat && in.brakeTorque > std::fabs(in.motorTorque) &&
+                                  std::fabs(st.omega * r) < wheel::kStaticSpeed && lo < 0.0f && hi > 0.0f;
+            tin.holdLateral = holdLat;
+            tin.holdLongitudinal = holdLong;
+
+            // Anchor of the patch, in the ground's frame so a moving ground carries it.
+            auto toGround = [&](const btVector3& pw) {
+                if (st.groundBody < 0) return FromBt(pw);
+                return FromBt(bodies[static_cast<std::size_t>(st.groundBody)].rb->getWorldTransform().inverse() * pw);
+            };
+            auto fromGround = [&](const Vector3& pl) {
+                if (st.groundBody < 0) return ToBt(pl);
+                return bodies[static_cast<std::size_t>(st.groundBody)].rb->getWorldTransform() * ToBt(pl);
+            };
+            btVector3 drift(0, 0, 0);
+            if (holdLat || holdLong) {
+                if (!(st.lateralAnchored || st.longitudinalAnchored)) st.anchorLocal = toGround(q);
+                drift = fromGround(st.anchorLocal) - q;
+                drift -= ToBt(n) * drift.dot(ToBt(n));
+                if (!holdLong) drift -= bf * drift.dot(bf); // rolling: only the side is held
+                if (!holdLat) drift -= bs * drift.dot(bs);
+                // Still sliding to a stop, or dragged off its anchor: hold where it is now.
+                if (drift.length() > wheel::kAnchorSlipDistance || rel.length() > wheel::kAnchorSpeed) drift = btVector3(0, 0, 0);
+                st.anchorLocal = toGround(q + drift);
+            }
+            st.lateralAnchored = holdLat;
+            st.longitudinalAnchored = holdLong;
+
+            const TyreOutput out = SolveTyre(tin);
+            st.omega = holdLong ? 0.0f : out.omega;
+            st.spinAngle = Mathf::Repeat(st.spinAngle + st.omega * dt * Mathf::Rad2Deg, 360.0f);
+
+            st.hit.point = FromBt(q);
+            st.hit.normal = n;
+            st.hit.forwardDir = fwdG;
+            st.hit.sidewaysDir = sideG;
+            st.hit.force = load;
+            st.hit.forwardSlip = holdLong ? 0.0f : out.forwardSlip;
+            st.hit.sidewaysSlip = holdLat ? 0.0f : out.sidewaysSlip;
+            st.hit.collider = ColliderHandle(p.collider);
+            st.posePlanes = 1;
+            st.posePlanePoint[0] = FromBt(q);
+            st.posePlaneNormal[0] = n;
+            if (ahead[i].active && ahead[i].probe.best.found) {
+                st.posePlanes = 2;
+                st.posePlanePoint[1] = FromBt(ahead[i].probe.best.point);
+                st.posePlaneNormal[1] = FromBt(ahead[i].probe.best.normal);
+            }
+
+            if (kinematic) continue;
+            const btVector3 force = bu * load + bf * out.fx + bs * out.fy;
+            rb.applyForce(force, arm);
+            if (st.groundBody >= 0) {
+                btRigidBody& g = *bodies[static_cast<std::size_t>(st.groundBody)].rb;
+                if (!g.isStaticOrKinematicObject()) {
+                    g.applyForce(-force, app - g.getCenterOfMassPosition());
+                    g.activate(true);
+                }
+            }
+
+            addBumpRows(groundAtContact, compressionSpeed);
+            if (holdLong)
+                v.constraint->AddRow({bf, arm, groundAtContact.dot(bf) + kAnchorGain * drift.dot(bf) / dt, lo * dt, hi * dt});
+            if (holdLat)
+                v.constraint->AddRow({bs, arm, groundAtContact.dot(bs) + kAnchorGain * drift.dot(bs) / dt, -maxY * dt, maxY * dt});
+        }
+    }
+}
+
+void WorldState::UpdateWheelPoses() {
+    // The cast saw the ground where the step began; the body has moved since. Re-seat
+    // each wheel on its ground plane from the body's new pose, so the wheel that is
+    // drawn (and measured) is where the tyre now touches.
+    for (VehicleRecord& v : vehicles) {
+        if (!v.alive) continue;
+        const BodyRecord& b = bodies[static_cast<std::size_t>(v.body)];
+        if (b.rb->getActivationState() == ISLAND_SLEEPING) continue;
+        const btTransform& xf = b.rb->getWorldTransform();
+        const Quaternion objRot = FromBt(xf.getRotation());
+        const Vector3 objPos = FromBt(xf.getOrigin()) - objRot * b.com;
+        for (std::uint32_t w : v.wheels) {
+            WheelRecord& wr = wheels[w];
+            WheelState& st = wr.state;
+            const WheelSettings& ws = wr.settings;
+            if (!ws.enabled || st.posePlanes == 0) continue;
+            const Quaternion mount = objRot * ws.mountRotation;
+            const Vector3 up = mount * Vector3::Up();
+            const Vector3 fwd = Quaternion::AngleAxis(wr.inputs.steerAngle, up) * (mount * Vector3::Forward());
+            const Vector3 top = objPos + objRot * (ws.mountPosition + ws.mountRotation * ws.center);
+            const float headroom = 2.0f * ws.radius;
+            wheelcast::Sweep sweep;
+            sweep.start = ToBt(top + up * headroom);
+            sweep.dir = ToBt(-up);
+            sweep.length = headroom + ws.suspensionDistance;
+            sweep.radius = ws.radius;
+            sweep.halfWidth = 0.5f * ws.width;
+            sweep.axle = ToBt(Vector3::Cross(up, fwd));
+            // Between the ground where the step began and the one ahead: the higher
+            // holds the tyre (over a crest the wheel rides the edge, not the air).
+            float compression = 0.0f;
+            for (int k = 0; k < st.posePlanes; ++k) {
+                const btVector3 n = ToBt(st.posePlaneNormal[k]);
+                wheelcast::Contact c;
+                wheelcast::SweepPlane(sweep, n, n.dot(ToBt(st.posePlanePoint[k])), c);
+                if (c.found) compression = std::max(compression, sweep.length - c.t);
+            }
+            st.compression = std::clamp(compression, 0.0f, ws.suspensionDistance);
+        }
+    }
+}
+
+} // namespace engine

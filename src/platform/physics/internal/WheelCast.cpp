@@ -1,0 +1,182 @@
+#include "platform/physics/internal/WheelCast.h"
+
+#include "platform/physics/internal/WheelModel.h"
+
+#include <cmath>
+
+namespace engine::wheelcast {
+namespace {
+
+// How far the tyre reaches from its centre towards a surface of normal n.
+float Support(const Sweep& s, const btVector3& n, btVector3& offset) {
+    const float a = n.dot(s.axle);
+    btVector3 radial = n - s.axle * a;
+    const float rl = radial.length();
+    offset = btVector3(0, 0, 0);
+    if (rl > 1e-6f) offset -= radial * (s.radius / rl);
+    offset -= s.axle * (a >= 0.0f ? s.halfWidth : -s.halfWidth);
+    return s.radius * rl + s.halfWidth * std::fabs(a);
+}
+
+bool Accept(const Sweep& s, const btVector3& centre, const btVector3& point, const btVector3& normal) {
+    if (-normal.dot(s.dir) < wheel::kMinGroundNormalDot) return false; // a wall, not ground
+    return std::fabs((point - centre).dot(s.axle)) <= s.halfWidth + 1e-4f;
+}
+
+void Keep(Contact& best, float t, const btVector3& point, const btVector3& normal, int triangle) {
+    if (best.found && !(t < best.t)) return;
+    best.found = true;
+    best.t = t;
+    best.point = point;
+    best.normal = normal;
+    best.triangle = triangle;
+}
+
+bool InsideTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c, const btVector3& n) {
+    const float eps = -1e-6f;
+    return (b - a).cross(p - a).dot(n) >= eps && (c - b).cross(p - b).dot(n) >= eps && (a - c).cross(p - c).dot(n) >= eps;
+}
+
+// Sphere of the tyre's radius against an edge's line (a capsule around it).
+bool SweepEdge(const Sweep& s, const btVector3& a, const btVector3& b, float& t, btVector3& q) {
+    const btVector3 e = b - a;
+    const float len = e.length();
+    if (len < 1e-6f) return false;
+    const btVector3 u = e / len;
+    const btVector3 m = s.start - a;
+    const float du = s.dir.dot(u), mu = m.dot(u);
+    const float qa = 1.0f - du * du;
+    if (qa < 1e-6f) return false;
+    const float qb = 2.0f * (m.dot(s.dir) - mu * du);
+    const float qc = m.length2() - mu * mu - s.radius * s.radius;
+    if (qc < 0.0f) return false; // starts inside: the faces and the ray decide
+    const float disc = qb * qb - 4.0f * qa * qc;
+    if (disc < 0.0f) return false;
+    t = (-qb - std::sqrt(disc)) / (2.0f * qa);
+    if (t < 0.0f || t > s.length) return false;
+    const float along = mu + t * du;
+    if (along < 0.0f || along > len) return false;
+    q = a + u * along;
+    return true;
+}
+
+bool SweepVertex(const Sweep& s, const btVector3& v, float& t) {
+    const btVector3 m = s.start - v;
+    const float b = m.dot(s.dir);
+    const float c = m.length2() - s.radius * s.radius;
+    if (c < 0.0f) return false;
+    const float disc = b * b - c;
+    if (disc < 0.0f) return false;
+    t = -b - std::sqrt(disc);
+    return t >= 0.0f && t <= s.length;
+}
+
+} // namespace
+
+void SweepTriangle(const Sweep& s, const btVector3& a, const btVector3& b, const btVector3& c, int triangle, Contact& best) {
+    btVector3 n = (b - a).cross(c - a);
+    const float nl = n.length();
+    if (nl < 1e-9f) return;
+    n /= nl;
+    if (n.dot(s.dir) > 0.0f) n = -n; // two-sided: face the wheel
+    const float rate = n.dot(s.dir); // < 0 approaching
+    const float limit = best.found ? best.t : s.length;
+
+    // Face, met by the cylinder.
+    if (-rate >= wheel::kMinGroundNormalDot) {
+        btVector3 offset;
+        const float reach = Support(s, n, offset);
+        const float dist0 = (s.start - a).dot(n);
+        const float t = (dist0 - reach) / -rate;
+        if (t <= limit && dist0 > -reach) {
+            const float tc = t < 0.0f ? 0.0f : t;
+            const btVector3 centre = s.start + s.dir * tc;
+            // The contact on the plane, below the tyre's reaching point.
+            const btVector3 q = centre + offset - n * (n.dot(centre + offset - a));
+            if (InsideTriangle(q, a, b, c, n)) {
+                Keep(best, tc, q, n, triangle);
+                return;
+            }
+        }
+    }
+    // Edges and corners, met by the sphere; only those under the tread count.
+    bool hitEdge = false;
+    const btVector3* v[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        float t;
+        btVector3 q;
+        if (SweepEdge(s, *v[i], *v[(i + 1) % 3], t, q) && (!best.found || t < best.t)) {
+            const btVector3 centre = s.start + s.dir * t;
+            const btVector3 nn = (centre - q) / s.radius;
+            if (Accept(s, centre, q, nn)) {
+                Keep(best, t, q, nn, triangle);
+                hitEdge = true;
+            }
+        }
+        if (SweepVertex(s, *v[i], t) && (!best.found || t < best.t)) {
+            const btVector3 centre = s.start + s.dir * t;
+            const btVector3 nn = (centre - *v[i]) / s.radius;
+            if (Accept(s, centre, *v[i], nn)) {
+                Keep(best, t, *v[i], nn, triangle);
+                hitEdge = true;
+            }
+        }
+    }
+    if (hitEdge) return;
+    // Nothing under the tread met the sphere: the ground straight below the centre.
+    if (-rate < wheel::kMinGroundNormalDot) return;
+    const btVector3 e1 = b - a, e2 = c - a;
+    const btVector3 p = s.dir.cross(e2);
+    const float det = e1.dot(p);
+    if (std::fabs(det) < 1e-12f) return;
+    const float inv = 1.0f / det;
+    const btVector3 tv = s.start - a;
+    const float bu = tv.dot(p) * inv;
+    if (bu < 0.0f || bu > 1.0f) return;
+    const btVector3 qv = tv.cross(e1);
+    const float bv = s.dir.dot(qv) * inv;
+    if (bv < 0.0f || bu + bv > 1.0f) return;
+    const float tr = e2.dot(qv) * inv;
+    if (tr < 0.0f) return;
+    const float t = tr - s.radius;
+    const float tc = t < 0.0f ? 0.0f : t;
+    if (tc > s.length) return;
+    Keep(best, tc, s.start + s.dir * tr, n, triangle);
+}
+
+void SweepPlane(const Sweep& s, const btVector3& normal, float constant, Contact& best) {
+    const float rate = normal.dot(s.dir);
+    if (-rate < wheel::kMinGroundNormalDot) return;
+    btVector3 offset;
+    const float reach = Support(s, normal, offset);
+    const float dist0 = normal.dot(s.start) - constant;
+    float t = (dist0 - reach) / -rate;
+    if (t < 0.0f) t = 0.0f; // started in the ground: as compressed as can be measured
+    if (t > s.length || (best.found && !(t < best.t))) return;
+    const btVector3 centre = s.start + s.dir * t;
+    const btVector3 q = centre + offset - normal * (normal.dot(centre + offset) - constant);
+    Keep(best, t, q, normal, -1);
+}
+
+void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
+    // The twelve triangles of the box's faces; the face diagonals only ever
+    // touch later than the face they lie in.
+    const btVector3 p[8] = {btVector3(-h.x(), -h.y(), -h.z()), btVector3(h.x(), -h.y(), -h.z()),
+                            btVector3(h.x(), h.y(), -h.z()),   btVector3(-h.x(), h.y(), -h.z()),
+                            btVector3(-h.x(), -h.y(), h.z()),  btVector3(h.x(), -h.y(), h.z()),
+                            btVector3(h.x(), h.y(), h.z()),    btVector3(-h.x(), h.y(), h.z())};
+    static const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+    // Only faces turned towards the sweep can be met first.
+    for (int f = 0; f < 6; ++f) {
+        const btVector3& a = p[faces[f][0]];
+        const btVector3& b = p[faces[f][1]];
+        const btVector3& c = p[faces[f][2]];
+        const btVector3& d = p[faces[f][3]];
+        const btVector3 outward = a + c; // twice the face centre: the face's outward direction
+        if (outward.dot(s.dir) > 0.0f) continue;
+        SweepTriangle(s, a, b, c, -1, best);
+        SweepTriangle(s, a, c, d, -1, best);
+    }
+}
+
+} // namespace engine::wheelcast

@@ -1,0 +1,36 @@
+#pragma once
+// The wheel's ground cast: a tyre (a cylinder of the wheel's radius and width,
+// rounded to a sphere at edges and corners) swept down the suspension. Faces
+// are met by the cylinder, so banked and sloped ground is exact; edges and
+// corners by the sphere, so a kerb ahead lifts the wheel before the centre
+// reaches it; contacts beside the tread or on walls are dropped, and a ray
+// down the wheel's centre line then finds the ground under it instead.
+#include <LinearMath/btVector3.h>
+
+namespace engine::wheelcast {
+
+struct Sweep {
+    btVector3 start;  // tyre centre at t = 0
+    btVector3 dir;    // unit, down the suspension
+    float length = 0.0f;
+    float radius = 0.0f;
+    float halfWidth = 0.0f;
+    btVector3 axle;   // unit, the wheel's axis
+};
+
+struct Contact {
+    bool found = false;
+    float t = 0.0f;      // distance of the tyre centre along dir
+    btVector3 point;     // on the ground
+    btVector3 normal;    // facing the wheel
+    int triangle = -1;
+};
+
+// Keeps the earlier of `best` and this triangle's contact.
+void SweepTriangle(const Sweep& s, const btVector3& a, const btVector3& b, const btVector3& c, int triangle, Contact& best);
+// Plane n.x = constant, solid below.
+void SweepPlane(const Sweep& s, const btVector3& normal, float constant, Contact& best);
+// Axis-aligned box centred at the origin.
+void SweepBox(const Sweep& s, const btVector3& halfExtents, Contact& best);
+
+} // namespace engine::wheelcast

@@ -1,0 +1,154 @@
+#include "platform/physics/internal/WheelModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+// Slip x after one implicit sub-step of x' = -a * G(x), from slip s > 0, where G is
+// the curve: the root of x + a*G(x) = s in [0, s]. It always exists (the left side
+// is below s at 0 and above it at s), so the slip can shrink but never cross zero.
+// On the rising parabola the root is closed-form; on the sliding part the curve is
+// nearly flat and an explicit step, kept on that part, is accurate.
+float ImplicitSlip(float s, float a, const WheelFrictionCurve& c) {
+    if (!(s > 0.0f) || !(a > 0.0f)) return s > 0.0f ? s : 0.0f;
+    const float xe = c.extremumSlip, ye = c.extremumValue;
+    if (s <= xe + a * ye) {
+        // x + a*ye*(2x/xe - x^2/xe^2) = s: A x^2 - B x + s = 0, the root below the vertex.
+        const float A = a * ye / (xe * xe);
+        const float B = 1.0f + 2.0f * a * ye / xe;
+        const float disc = std::max(0.0f, B * B - 4.0f * A * s);
+        const float x = 2.0f * s / (B + std::sqrt(disc));
+        return std::clamp(x, 0.0f, std::min(s, xe));
+    }
+    return std::clamp(s - a * c.Evaluate(s), xe, s);
+}
+
+// Sideways: slip is the angle atan(v / ref); the root of x + b*G(atan(x/ref)) = v in
+// [0, v], by Newton from below (the left side is concave on the rising part, so the
+// iterates climb to the root without passing it).
+float ImplicitSideSpeed(float v, float b, float ref, const WheelFrictionCurve& c) {
+    if (!(v > 0.0f) || !(b > 0.0f)) return v > 0.0f ? v : 0.0f;
+    const float xe = std::min(c.extremumSlip, 1.5f);
+    const float peakSpeed = ref * std::tan(xe);
+    if (peakSpeed >= v || peakSpeed + b * c.extremumValue >= v) {
+        const float hi = std::min(v, peakSpeed);
+        float x = 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            const float angle = std::atan(x / ref);
+            float slope = 0.0f;
+            const float g = x + b * c.Evaluate(angle, slope) - v;
+            const float dg = 1.0f + b * slope * ref / (ref * ref + x * x);
+            x = std::clamp(x - g / dg, 0.0f, hi);
+        }
+        return x;
+    }
+    return std::clamp(v - b * c.Evaluate(std::atan(v / ref)), peakSpeed, v);
+}
+
+} // namespace
+
+TyreOutput SolveTyre(const TyreInput& in) {
+    TyreOutput out;
+    const int n = std::max(1, in.substeps);
+    const float h = in.dt / static_cast<float>(n);
+    const float r = in.radius;
+    const float inertia = std::max(in.inertia, 1e-4f);
+    const float mass = std::max(in.effectiveMass, 1e-3f);
+    const float load = std::max(in.load, 0.0f);
+    const float stiffX = in.forward.stiffness;
+    const float stiffY = in.sideways.stiffness;
+    const float maxX = in.forward.PeakValue() * stiffX * load;
+    const float maxY = in.sideways.PeakValue() * stiffY * load;
+    // Slip velocity u = omega*r - vx responds to a force F by -F*(r^2/I + 1/m).
+    const float ku = r * r / inertia + 1.0f / mass;
+
+    float omega = in.omega;
+    float vx = in.vx;
+    float vy = in.vy;
+    float impulseX = 0.0f, impulseY = 0.0f;
+    float slipX = 0.0f, slipY = 0.0f;
+
+    for (int i = 0; i < n; ++i) {
+        // Drive torque, with the spin damping taken implicitly.
+        omega = (omega + h * in.motorTorque / inertia) / (1.0f + h * in.dampingRate / inertia);
+
+        float fx = 0.0f, fy = 0.0f;
+        float sx = 0.0f, sy = 0.0f;
+        const float brakeStep = h * std::max(in.brakeTorque, 0.0f) / inertia; // rad/s the brake can remove
+        bool locked = in.holdLongitudinal;
+        if (load > 0.0f && !in.holdLongitudinal && stiffX > 0.0f) {
+            // Forward force for slip velocity u with response ku: the implicit root.
+            auto tyre = [&](float u, float k, float& slip) {
+                const float ref = std::max(std::max(std::fabs(vx), std::fabs(u + vx)), wheel::kSlipSpeedFloor);
+                const float x = ImplicitSlip(std::fabs(u) / ref, h * k * stiffX * load / ref, in.forward);
+                slip = u >= 0.0f ? x : -x;
+                return (u - slip * ref) / (h * k);
+            };
+            bool solved = false;
+            if (std::fabs(omega) <= brakeStep) {
+                // The brake can stop the spin: does it hold the wheel against the tyre?
+                float slip = 0.0f;
+                const float f = tyre(-vx, 1.0f / mass, slip);
+                const float holding = r * f - inertia * omega / h; // brake torque that keeps omega at 0
+                if (std::fabs(holding) <= in.brakeTorque) {
+                    fx = f;
+                    sx = slip;
+                    locked = true;
+                    solved = true;
+                } else {
+                    omega += h * (holding > 0.0f ? in.brakeTorque : -in.brakeTorque) / inertia;
+                }
+            } else {
+                omega -= omega > 0.0f ? brakeStep : -brakeStep;
+            }
+            if (!solved) fx = tyre(omega * r - vx, ku, sx);
+        } else if (!locked) {
+            // No grip to push against: the brake only slows the spin.
+            if (std::fabs(omega) <= brakeStep)
+                omega = 0.0f;
+            else
+                omega -= omega > 0.0f ? brakeStep : -brakeStep;
+        }
+        if (load > 0.0f && !in.holdLateral && stiffY > 0.0f) {
+            const float ref = std::max(std::fabs(vx), wheel::kSlipSpeedFloor);
+            const float b = h * stiffY * load / mass;
+            const float x = ImplicitSideSpeed(std::fabs(vy), b, ref, in.sideways);
+            const float vyNew = vy >= 0.0f ? x : -x;
+            sy = std::atan(vyNew / ref);
+            fy = (vyNew - vy) * mass / h;
+        }
+        // Friction ellipse: the tyre cannot give its peak both ways at once.
+        if (maxX > 0.0f && maxY > 0.0f) {
+            const float ex = fx / maxX, ey = fy / maxY;
+            const float e = ex * ex + ey * ey;
+            if (e > 1.0f) {
+                const float k = 1.0f / std::sqrt(e);
+                fx *= k;
+                fy *= k;
+            }
+        }
+        if (locked)
+            omega = 0.0f;
+        else
+            omega -= h * r * fx / inertia;
+        vx += h * fx / mass;
+        vy += h * fy / mass;
+
+        impulseX += fx * h;
+        impulseY += fy * h;
+        slipX += sx;
+        slipY += sy;
+    }
+    const float inv = 1.0f / static_cast<float>(n);
+    out.fx = impulseX / in.dt;
+    out.fy = impulseY / in.dt;
+    out.omega = omega;
+    out.forwardSlip = slipX * inv;
+    out.sidewaysSlip = slipY * inv;
+    return out;
+}
+
+} // namespace engine

@@ -1,0 +1,185 @@
+#pragma once
+// Bullet-side state of a PhysicsWorld: the tables behind the handles. Only the
+// physics back end includes this.
+#include "platform/physics/PhysicsDescs.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/internal/BulletConvert.h"
+#include "platform/physics/internal/ShapeBuilder.h"
+#include "platform/physics/internal/WheelModel.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class VehicleConstraint;
+
+struct ColliderRecord {
+    std::uint32_t generation = 0;
+    bool alive = false;
+    ColliderDesc desc;
+    bt::ShapeBuild build;
+    bool shapeOk = false;
+    // Static colliders and triggers have an object of their own; solid colliders
+    // on a body are children of the body's compound shape.
+    std::unique_ptr<btCollisionObject> object;
+    bool objectInWorld = false;
+    int body = -1;       // carrying body slot
+    Pose localPose;      // in the carrying body's object frame
+    Pose worldPose;      // static colliders
+    int childIndex = -1; // in the body's compound
+    bool Active() const { return alive && shapeOk && desc.enabled; }
+};
+
+struct BodyRecord {
+    std::uint32_t generation = 0;
+    bool alive = false;
+    BodyDesc desc;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> rb;
+    std::vector<std::uint32_t> colliders; // carried, in attach order
+    Vector3 com;                // object frame
+    bool comExplicit = false;
+    Vector3 inertia = {1, 1, 1};
+    Pose pose, previousPose;    // object frame at the last and the one before
+    btVector3 force{0, 0, 0}, torque{0, 0, 0}, impulse{0, 0, 0}, angularImpulse{0, 0, 0};
+    bool queued = false;
+    bool hasKinematicTarget = false;
+    Pose kinematicTarget;
+    btVector3 preStepVelocity{0, 0, 0}, preStepAngularVelocity{0, 0, 0};
+    bool reportedBadInput = false;
+    std::uint32_t group = 0;
+    int vehicle = -1;           // slot in WorldState::vehicles
+    std::uint32_t layerBits = 0;     // layers of its active colliders
+    std::uint32_t collidesWith = 0;  // union of what they collide with
+    float minHalfExtent = 0.5f;
+};
+
+struct JointRecord {
+    std::uint32_t generation = 0;
+    bool alive = false;
+    ConfigurableJointDesc desc;
+    std::unique_ptr<btTypedConstraint> constraint;
+    std::unique_ptr<btJointFeedback> feedback;
+    bool broken = false;
+    Vector3 force, torque;
+};
+
+struct WheelRecord {
+    std::uint32_t generation = 0;
+    bool alive = false;
+    int body = -1;
+    WheelSettings settings;
+    WheelInputs inputs;
+    WheelState state;
+};
+
+// The wheels of one body, stepped together: one broad-phase query, one constraint.
+struct VehicleRecord {
+    bool alive = false;
+    int body = -1;
+    std::vector<std::uint32_t> wheels;
+    float speedThreshold = 5.0f;
+    int stepsBelow = 3;
+    int stepsAbove = 1;
+    bool sprungMassDirty = true;
+    std::unique_ptr<VehicleConstraint> constraint;
+};
+
+class OverlapFilter : public btOverlapFilterCallback {
+public:
+    explicit OverlapFilter(WorldState& s) : state_(s) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+
+private:
+    WorldState& state_;
+};
+
+struct WorldState {
+    explicit WorldState(PhysicsWorld& owner);
+    ~WorldState();
+
+    PhysicsWorld& owner;
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<OverlapFilter> filter;
+    std::unique_ptr<btSphereShape> placeholderShape; // keeps a collider-less body's box valid
+
+    std::vector<BodyRecord> bodies;
+    std::vector<ColliderRecord> colliders;
+    std::vector<JointRecord> joints;
+    std::vector<WheelRecord> wheels;
+    std::vector<VehicleRecord> vehicles;
+    std::vector<std::uint32_t> freeBodies, freeColliders, freeJoints, freeWheels, freeVehicles;
+
+    std::array<std::uint32_t, 32> layerMatrix{}; // bit j of row i: layers i and j collide
+    std::vector<std::uint64_t> ignoredPairs;      // sorted (low slot << 32 | high slot)
+    bool queriesHitTriggers = true;
+    std::uint64_t steps = 0;
+    float stepDt = 0.02f;
+
+    std::vector<ContactEvent> events;
+    std::vector<ContactPoint> points;
+    std::vector<JointId> brokenJoints;
+    // Contact tracking: pairs touching now and in the previous step, sorted by key.
+    struct PairEntry {
+        std::uint64_t key;
+        ColliderId a, b;
+        BodyId bodyA, bodyB;
+        bool trigger;
+        Vector3 relativeVelocity;
+        Vector3 impulse;
+        std::uint32_t firstPoint, pointCount;
+    };
+    std::vector<PairEntry> pairsNow, pairsBefore;
+    std::vector<ContactPoint> pointsNow;
+
+    // ---- look-ups ----
+    BodyRecord* Body(BodyId id);
+    const BodyRecord* Body(BodyId id) const;
+    ColliderRecord* Collider(ColliderId id);
+    const ColliderRecord* Collider(ColliderId id) const;
+    JointRecord* Joint(JointId id);
+    const JointRecord* Joint(JointId id) const;
+    WheelRecord* Wheel(WheelId id);
+    const WheelRecord* Wheel(WheelId id) const;
+    BodyId BodyHandle(int slot) const;
+    ColliderId ColliderHandle(int slot) const;
+
+    // The collider a Bullet object (and compound child) stands for; -1 for none.
+    int ColliderSlotOf(const btCollisionObject* object, int childIndex) const;
+    int ColliderSlotOfShape(const btCollisionShape* shape) const;
+    // Whether two colliders may touch: enabled, layers, exclusions, ignored pairs.
+    bool CollidersMayTouch(int a, int b) const;
+    bool LayersCollide(int layerA, int layerB) const { return (layerMatrix[layerA & 31] >> (layerB & 31)) & 1u; }
+    bool PairIgnored(int a, int b) const;
+
+    // ---- structure changes (outside the step) ----
+    void RebuildBody(int slot);         // compound, mass properties, filter bits
+    void UpdateMassProperties(int slot);
+    void ApplyBodyFlags(int slot);      // kinematic, gravity, sleep, ccd, factors
+    void SyncCarriedObjects(int slot);  // triggers riding on the body follow it
+    void RefreshFiltering(btCollisionObject* object);
+    void RefreshCollider(int slot);     // (re)insert or remove its own object
+    void RemoveColliderObject(int slot);
+    void WakeBodiesNear(const btVector3& mn, const btVector3& mx);
+    void BodyPoseToBullet(int slot);    // object pose -> Bullet transform (centre of mass)
+    Pose BodyPoseFromBullet(int slot) const;
+    void MarkVehicleDirty(int bodySlot);
+
+    // ---- the step ----
+    static void PreTick(btDynamicsWorld* world, btScalar dt);
+    static void PostTick(btDynamicsWorld* world, btScalar dt);
+    void StepVehicles(float dt);
+    void UpdateWheelPoses();
+    void CollectContacts();
+    void CheckJointBreaks(float dt);
+};
+
+} // namespace engine
