@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "GlTestContext.h"
 
 #include "platform/core/Engine.h"
@@ -198,6 +199,14 @@ TEST_F(LitScene, WindowCaptureIncludesWhatOverlaysDrewOnTop) {
     EXPECT_EQ(shown[corner + 2], 255);
     EXPECT_NE(pixels[corner + 1], 0); // the cameras' own frame has sky there
     for (int k = 0; k < 4; ++k) EXPECT_EQ(shown[centre + k], pixels[centre + k]);
+}
+
+TEST_F(LitScene, SteadyFramesAllocateNothing) {
+    for (int i = 0; i < 5; ++i) run->Frame(1.0f / 60.0f);
+    testsupport::AllocationScope scope;
+    for (int i = 0; i < 20; ++i) run->Frame(1.0f / 60.0f);
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_GT(renderer->stats().shadowDrawCalls, 0);
 }
 
 TEST_F(LitScene, UnwritableScreenshotPathIsOneErrorLine) {
