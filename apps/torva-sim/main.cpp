@@ -2,6 +2,7 @@
 #include "SimOptions.h"
 
 #include "platform/app/HeadlessRunner.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
@@ -34,12 +35,18 @@ int main(int argc, char** argv) {
     engine::HeadlessRunner::Options runOptions;
     runOptions.frameTime = 1.0f / options.frameRate;
     runOptions.seed = options.seed;
+    // With --audio the mix is rendered offline, in step with game time.
+    runOptions.audio = options.audioFile.empty() ? engine::AudioBackend::Null : engine::AudioBackend::Loopback;
     engine::HeadlessRunner runner(runOptions);
     if (!engine::SceneManager::LoadScene(options.scene)) {
         std::fprintf(stderr, "torva-sim: scene \"%s\" could not be loaded\n", options.scene.c_str());
         return 2;
     }
     if (options.fixedStep > 0.0f) engine::Time::SetFixedDeltaTime(options.fixedStep);
+    if (!options.audioFile.empty() && !runner.audio().StartCapture(options.audioFile)) {
+        std::fprintf(stderr, "torva-sim: cannot write the audio to %s\n", options.audioFile.c_str());
+        return 2;
+    }
 
     const int frames = static_cast<int>(options.seconds * options.frameRate + 0.5f);
     int reportEvery = static_cast<int>(options.frameRate + 0.5f);
