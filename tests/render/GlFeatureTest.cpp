@@ -325,7 +325,7 @@ TEST_F(GlFrame, EachEmitterIsOneDraw) {
         auto e = std::make_unique<ParticleEmitter>();
         e->main.startSpeed = {0, 0};
         e->main.startSize = {0.6f, 0.6f};
-        e->main.startColor = e->main.startColorMax = Color(1, 0.5f, 0.2f, 1);
+        e->main.startColor = Color(1, 0.5f, 0.2f, 1);
         e->shape.shape = ParticleEmitter::Shape::Sphere;
         e->shape.radius = 0.3f;
         e->emission.rateOverTime = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace engine;
@@ -141,7 +142,6 @@ TEST_F(Particles, QuadsFaceTheCameraAndFadeOverLife) {
     e.main.startSpeed = {0, 0};
     e.main.startLifetime = {2, 2};
     e.main.startColor = Color(1, 0.5f, 0, 1);
-    e.main.startColorMax = e.main.startColor;
     e.shape.shape = ParticleEmitter::Shape::Point;
     e.colorOverLifetime.enabled = true;
     e.colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}};
@@ -158,6 +158,29 @@ TEST_F(Particles, QuadsFaceTheCameraAndFadeOverLife) {
         EXPECT_NEAR(q.g, 0.5f, 1e-4f);
     }
     EXPECT_NEAR(Vector3::Distance(Vector3(v[0].x, v[0].y, v[0].z), Vector3(v[3].x, v[3].y, v[3].z)), std::sqrt(2.0f), 1e-4f);
+}
+
+TEST_F(Particles, StartColourIsExactUnlessARandomBlendIsAsked) {
+    e.main.startColor = Color(0.2f, 0.4f, 0.6f, 1);
+    e.Play();
+    e.Emit(20);
+    std::vector<ParticleVertex> q(80);
+    ASSERT_EQ(e.BuildQuads(Vector3::Right(), Vector3::Up(), q.data(), 20), 20);
+    for (const ParticleVertex& v : q) ASSERT_FLOAT_EQ(v.b, 0.6f);
+
+    e.Clear();
+    e.main.randomStartColor = true;
+    e.main.startColorMax = Color(0.2f, 0.4f, 1.0f, 1);
+    e.Emit(20);
+    ASSERT_EQ(e.BuildQuads(Vector3::Right(), Vector3::Up(), q.data(), 20), 20);
+    float lo = 1, hi = 0;
+    for (const ParticleVertex& v : q) {
+        lo = std::min(lo, v.b);
+        hi = std::max(hi, v.b);
+    }
+    EXPECT_GE(lo, 0.6f);
+    EXPECT_LE(hi, 1.0f);
+    EXPECT_GT(hi - lo, 0.1f);
 }
 
 TEST_F(Particles, SameSeedSameParticles) {

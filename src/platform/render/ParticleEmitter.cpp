@@ -42,6 +42,7 @@ void ParticleEmitter::MainModule::Describe(FieldVisitor& v) {
     Visit(v, "startSpeed", startSpeed);
     Visit(v, "startSize", startSize);
     Visit(v, "startColor", startColor);
+    Visit(v, "randomStartColor", randomStartColor);
     Visit(v, "startColorMax", startColorMax);
     Visit(v, "gravityModifier", gravityModifier);
     Visit(v, "simulationSpace", simulationSpace);
@@ -208,7 +209,7 @@ void ParticleEmitter::Spawn(int n) {
         const int i = count_++;
         position_[i] = world ? emitterPosition_ + emitterRotation_ * local : local;
         velocity_[i] = (world ? emitterRotation_ * dir : dir) * speed;
-        color_[i] = Color::Lerp(main.startColor, main.startColorMax, Next01());
+        color_[i] = main.randomStartColor ? Color::Lerp(main.startColor, main.startColorMax, Next01()) : main.startColor;
         size_[i] = std::max(0.0f, pick(main.startSize));
         age_[i] = 0.0f;
         lifetime_[i] = std::max(1e-3f, pick(main.startLifetime));

@@ -26,6 +26,9 @@ public:
     // A value picked uniformly between min and max for each particle.
     struct Range {
         float min = 1.0f, max = 1.0f;
+        constexpr Range() = default;
+        constexpr Range(float value) : min(value), max(value) {}
+        constexpr Range(float lo, float hi) : min(lo), max(hi) {}
         void Describe(FieldVisitor& v);
     };
     struct Burst {
@@ -49,7 +52,8 @@ public:
         Range startSpeed{5.0f, 5.0f}; // metres per second along the shape's direction
         Range startSize{1.0f, 1.0f};  // metres
         Color startColor = Color::White();
-        Color startColorMax = Color::White(); // particles take a random blend of the two
+        bool randomStartColor = false;        // each particle a random blend of startColor and startColorMax
+        Color startColorMax = Color::White();
         float gravityModifier = 0.0f; // times 9.81 m/s^2 downwards
         SimulationSpace simulationSpace = SimulationSpace::Local;
         int maxParticles = 1000;
