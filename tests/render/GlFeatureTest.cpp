@@ -126,6 +126,24 @@ TEST_F(GlFrame, RebuiltMeshReusesItsBuffersWhenItFitsAndShowsTheNewShape) {
     EXPECT_GT(gl().MeshCapacity(id), capacity);
 }
 
+TEST_F(GlFrame, DestroyedMeshFreesItsBuffersAtTheNextFrame) {
+    auto m = std::make_shared<Mesh>("Gone");
+    SetRect(*m, -1, -1, 1, 1, 5);
+    Frame([&] { Submit(*m, *glow); });
+    const std::uint32_t id = m->gpu().id;
+    ASSERT_NE(gl().MeshBufferName(id), 0u);
+    m.reset();
+    EXPECT_NE(gl().MeshBufferName(id), 0u); // not freed from the destructor
+    Frame(nullptr);
+    EXPECT_EQ(gl().MeshBufferName(id), 0u);
+    // The freed slot is reused by the next mesh.
+    auto next = std::make_shared<Mesh>("Next");
+    SetRect(*next, -1, -1, 1, 1, 5);
+    Frame([&] { Submit(*next, *glow); });
+    EXPECT_EQ(next->gpu().id, id);
+    EXPECT_GT(At(80, 60).Sum(), 700);
+}
+
 TEST_F(GlFrame, BadMeshIsNotDrawnAndTheRestIs) {
     Log::SetEcho(false);
     Log::ClearTail();

@@ -76,6 +76,10 @@ public:
     // The name of the SDL video driver in use ("x11", "wayland", "offscreen").
     std::string VideoDriver() const;
 
+    // For the UI back end that draws through SDL and GL (not owned; null while closed).
+    SDL_Window* sdlWindow() const { return window_; }
+    void* glContext() const { return context_; }
+
 private:
     void RefreshDrawableSize();
 
