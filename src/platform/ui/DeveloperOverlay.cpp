@@ -1,0 +1,158 @@
+#include "platform/ui/DeveloperOverlay.h"
+
+#include "platform/core/Component.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
+#include "platform/ui/InspectorVisitor.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace engine {
+namespace {
+
+bool g_visible = false;
+constexpr float kTailRefreshSeconds = 0.5f;
+
+ImVec4 LevelColor(LogLevel level) {
+    switch (level) {
+    case LogLevel::Error: return ImVec4(1.0f, 0.45f, 0.4f, 1.0f);
+    case LogLevel::Warning: return ImVec4(1.0f, 0.85f, 0.35f, 1.0f);
+    case LogLevel::Info: break;
+    }
+    return ImVec4(0.85f, 0.85f, 0.85f, 1.0f);
+}
+
+} // namespace
+
+void DeveloperOverlay::Toggle() { g_visible = !g_visible; }
+bool DeveloperOverlay::IsVisible() { return g_visible; }
+void DeveloperOverlay::SetVisible(bool visible) { g_visible = visible; }
+
+void DeveloperOverlay::Inspect(SceneObject* object) { inspected_.Reset(object); }
+SceneObject* DeveloperOverlay::inspected() const { return inspected_.Get(); }
+
+void DeveloperOverlay::RecordField(std::string_view path, const Rect& rect) {
+    if (fieldCount_ >= kMaxFields) return;
+    FieldEntry& e = fields_[static_cast<std::size_t>(fieldCount_++)];
+    const std::size_t n = std::min(path.size(), sizeof(e.path) - 1);
+    std::memcpy(e.path, path.data(), n);
+    e.path[n] = '\0';
+    e.rect = rect;
+}
+
+bool DeveloperOverlay::FieldRect(std::string_view path, Rect& out) const {
+    for (int i = 0; i < fieldCount_; ++i) {
+        if (path != fields_[static_cast<std::size_t>(i)].path) continue;
+        out = fields_[static_cast<std::size_t>(i)].rect;
+        return true;
+    }
+    return false;
+}
+
+void DeveloperOverlay::Draw() {
+    fieldCount_ = 0;
+    const float dt = Time::unscaledDeltaTime();
+    frameMs_[static_cast<std::size_t>(frameHead_)] = dt * 1000.0f;
+    frameHead_ = (frameHead_ + 1) % kFrameSamples;
+    tailAge_ += dt;
+
+    ImGui::SetNextWindowPos(ImVec2(10.0f, 10.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(480.0f, 600.0f), ImGuiCond_FirstUseEver);
+    bool open = true;
+    if (ImGui::Begin("Developer", &open)) {
+        DrawStats();
+        DrawLog();
+        if (ImGui::CollapsingHeader("Inspector", ImGuiTreeNodeFlags_DefaultOpen)) {
+            if (Scene::HasCurrent()) {
+                ImGui::BeginChild("Objects", ImVec2(0.0f, 140.0f), true);
+                for (const auto& root : Scene::Current().roots()) DrawTree(*root);
+                ImGui::EndChild();
+            }
+            if (SceneObject* o = inspected_.Get()) DrawInspected(*o);
+        }
+    }
+    ImGui::End();
+    if (!open) g_visible = false;
+}
+
+void DeveloperOverlay::DrawStats() {
+    float sum = 0.0f;
+    for (float ms : frameMs_) sum += ms;
+    const float average = sum / static_cast<float>(kFrameSamples);
+    const float last = frameMs_[static_cast<std::size_t>((frameHead_ + kFrameSamples - 1) % kFrameSamples)];
+    ImGui::Text("Frame %.2f ms (average %.2f ms, %.0f fps)", last, average, average > 0.0f ? 1000.0f / average : 0.0f);
+    ImGui::PlotLines("##frames", frameMs_.data(), kFrameSamples, frameHead_, nullptr, 0.0f, 50.0f, ImVec2(-1.0f, 40.0f));
+}
+
+void DeveloperOverlay::DrawLog() {
+    if (!ImGui::CollapsingHeader("Log", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    // The tail is copied a few times a second, not every frame.
+    if (tailAge_ >= kTailRefreshSeconds) {
+        tail_ = Log::Tail();
+        tailAge_ = 0.0f;
+    }
+    ImGui::BeginChild("LogLines", ImVec2(0.0f, 150.0f), true, ImGuiWindowFlags_HorizontalScrollbar);
+    for (const Log::Line& line : tail_) {
+        ImGui::PushStyleColor(ImGuiCol_Text, LevelColor(line.level));
+        ImGui::TextUnformatted(line.text.c_str(), line.text.c_str() + line.text.size());
+        ImGui::PopStyleColor();
+    }
+    if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
+    ImGui::EndChild();
+}
+
+void DeveloperOverlay::DrawTree(SceneObject& object) {
+    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+    if (object.transform().childCount() == 0) flags |= ImGuiTreeNodeFlags_Leaf;
+    if (inspected_.Get() == &object) flags |= ImGuiTreeNodeFlags_Selected;
+    if (!object.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    const bool open = ImGui::TreeNodeEx(&object, flags, "%s", object.name().c_str());
+    if (!object.activeInHierarchy()) ImGui::PopStyleColor();
+    if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) Inspect(&object);
+    if (!open) return;
+    for (Transform* child : object.transform().children()) DrawTree(child->sceneObject());
+    ImGui::TreePop();
+}
+
+void DeveloperOverlay::DrawInspected(SceneObject& object) {
+    ImGui::Separator();
+    ImGui::PushID(&object);
+    bool active = object.activeSelf();
+    if (ImGui::Checkbox("##active", &active)) object.SetActive(active);
+    ImGui::SameLine();
+    ImGui::Text("%s  (layer %d, tag %s)", object.name().c_str(), object.layer(), object.tag().c_str());
+
+    Transform& t = object.transform();
+    if (ImGui::TreeNodeEx("Transform", ImGuiTreeNodeFlags_DefaultOpen)) {
+        Vector3 p = t.localPosition();
+        if (ImGui::DragFloat3("position", &p.x, 0.1f)) t.SetLocalPosition(p);
+        Vector3 e = t.localEulerAngles();
+        if (ImGui::DragFloat3("rotation", &e.x, 0.5f)) t.SetLocalEulerAngles(e);
+        Vector3 s = t.localScale();
+        if (ImGui::DragFloat3("scale", &s.x, 0.01f)) t.SetLocalScale(s);
+        ImGui::TreePop();
+    }
+    const auto& comps = object.components();
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        Component& c = *comps[i];
+        if (!c.IsAlive()) continue;
+        ImGui::PushID(static_cast<int>(i));
+        bool enabled = c.enabled();
+        if (ImGui::Checkbox("##enabled", &enabled)) c.SetEnabled(enabled);
+        ImGui::SameLine();
+        if (ImGui::TreeNodeEx(c.TypeName(), ImGuiTreeNodeFlags_DefaultOpen)) {
+            InspectorVisitor visitor(*this, c.TypeName());
+            c.Describe(visitor);
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
+    }
+    ImGui::PopID();
+}
+
+} // namespace engine
