@@ -1,12 +1,8 @@
 #pragma once
 #include "platform/core/Reference.h"
-#include "platform/physics/PhysicsDescs.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/physics/WheelFrictionCurve.h"
 #include "vehicle/core/TORVA_Component.h"
-
-namespace engine {
-class WheelCollider;
-}
 
 class TORVA_Axle;
 
