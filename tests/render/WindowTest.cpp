@@ -97,6 +97,16 @@ TEST(Window, QuitEventsResizeFullscreenAndVsync) {
     EXPECT_EQ(w->IsFullscreen(), before);
     w->SetSize(160, 120);
 
+    SDL_Event f11{};
+    f11.type = SDL_KEYDOWN;
+    f11.key.keysym.sym = SDLK_F11;
+    EXPECT_TRUE(w->ProcessEvent(f11));
+    EXPECT_NE(w->IsFullscreen(), before);
+    EXPECT_TRUE(w->ProcessEvent(f11));
+    EXPECT_EQ(w->IsFullscreen(), before);
+    w->PollEvents();
+    w->SetSize(160, 120);
+
     w->SetVSync(true);
     EXPECT_TRUE(w->VSync());
     w->SetVSync(false);

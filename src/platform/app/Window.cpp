@@ -86,6 +86,7 @@ bool Window::Open(const WindowSettings& settings) {
     }
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
     fullscreen_ = settings.fullscreen;
+    fullscreenKeys_ = settings.fullscreenKeys;
     status_ = Status::Open;
     quitRequested_ = false;
     SetVSync(settings.vsync);
@@ -124,6 +125,14 @@ bool Window::ProcessEvent(const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
         quitRequested_ = true;
         return true;
+    }
+    if (e.type == SDL_KEYDOWN && fullscreenKeys_ && window_ && !e.key.repeat) {
+        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        if (e.key.keysym.sym == SDLK_F11 || (alt && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))) {
+            ToggleFullscreen();
+            return true;
+        }
+        return false;
     }
     if (e.type != SDL_WINDOWEVENT || !window_ || e.window.windowID != SDL_GetWindowID(window_)) return false;
     switch (e.window.event) {

@@ -17,6 +17,7 @@ struct WindowSettings {
     bool fullscreen = false;  // borderless desktop fullscreen
     bool vsync = true;
     bool hidden = false;      // tests and screenshot runs need no visible window
+    bool fullscreenKeys = true; // F11 and Alt+Enter toggle fullscreen
     // Printed after the no-display line so the user knows what runs instead.
     std::string headlessHint = "run torva-sim for a headless simulation, or set SDL_VIDEODRIVER=offscreen to render off screen";
 };
@@ -87,6 +88,7 @@ private:
     void* context_ = nullptr; // SDL_GLContext
     Status status_ = Status::Closed;
     bool quitRequested_ = false;
+    bool fullscreenKeys_ = true;
     bool fullscreen_ = false;
     bool vsync_ = false;
     bool resized_ = false;
