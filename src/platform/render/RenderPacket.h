@@ -101,7 +101,7 @@ struct ViewPacket {
 
     std::span<const LightPacket> lights;     // point and spot (and extra directional) lights
     std::span<const Matrix4x4> instances;    // per-instance model matrices
-    std::span<const DrawBatch> opaque;       // front to back by batch
+    std::span<const DrawBatch> opaque;       // grouped by queue, material and mesh
     std::span<const DrawBatch> transparent;  // back to front
     std::span<const ParticleVertex> particleVertices; // 4 per quad
     std::span<const ParticleBatch> particles;         // back to front

@@ -210,7 +210,7 @@ void Renderer::RenderCamera(const CameraDesc& camera) {
         view.sunDirection = sun.direction.Normalized();
         if (view.sunDirection.SqrMagnitude() == 0.0f) view.sunDirection = Vector3::Down();
         view.sunColor = Scaled(sun.color, sun.intensity);
-        if (sun.shadows && QualitySettings::Current().shadows) PrepareShadow(camera, view.viewProjection, view.shadow);
+        if (sun.shadows && QualitySettings::Current().shadows) PrepareShadow(camera, view.shadow);
     }
     view.lights = viewLights_;
     stats.lights += static_cast<int>(viewLights_.size());
@@ -284,8 +284,7 @@ void Renderer::ChooseLights(const CameraDesc& camera, const CameraMath::Frustum&
     }
 }
 
-void Renderer::PrepareShadow(const CameraDesc& camera, const Matrix4x4& viewProjection, ShadowPacket& shadow) {
-    (void)viewProjection;
+void Renderer::PrepareShadow(const CameraDesc& camera, ShadowPacket& shadow) {
     const QualitySettings::Level& q = QualitySettings::Current();
     const LightDesc& sun = lights_[static_cast<std::size_t>(sunIndex_)];
     Vector3 dir = sun.direction.Normalized();

@@ -132,7 +132,7 @@ private:
     };
 
     void BuildBatches(std::vector<std::uint32_t>& order, std::vector<DrawBatch>& out, bool forShadow);
-    void PrepareShadow(const CameraDesc& camera, const Matrix4x4& viewProjection, ShadowPacket& shadow);
+    void PrepareShadow(const CameraDesc& camera, ShadowPacket& shadow);
     void ChooseLights(const CameraDesc& camera, const CameraMath::Frustum& frustum);
     void BuildParticles(const CameraDesc& camera, const CameraMath::Frustum& frustum);
     void BuildFlares(const CameraDesc& camera, const Matrix4x4& viewProjection, const CameraMath::PixelRect& viewport);
