@@ -80,7 +80,9 @@ public:
             if (auto it = r.find("target"); it != r.end()) ParseReference(*it, out.target);
             if (auto it = r.find("call"); it != r.end() && it->is_string()) out.call = it->get<std::string>();
             if (auto it = r.find("arg"); it != r.end() && it->is_object() && !it->empty()) {
-                const auto& [kind, value] = *it->items().begin();
+                const auto first = it->begin();
+                const std::string kind = first.key();
+                const Json& value = first.value();
                 EventConstant& c = out.constant;
                 if (kind == "bool" && value.is_boolean()) {
                     c.kind = EventConstant::Kind::Bool;
