@@ -16,8 +16,9 @@ namespace {
 
 AudioService* mainService = nullptr;
 std::vector<AudioService*>& LiveServices() {
-    static std::vector<AudioService*> live;
-    return live;
+    // Never destroyed: services held by other statics unregister during exit.
+    static auto* live = new std::vector<AudioService*>();
+    return *live;
 }
 
 std::unique_ptr<AudioDevice> OpenDevice(const AudioServiceSettings& s) {
