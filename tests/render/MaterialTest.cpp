@@ -109,6 +109,17 @@ TEST_F(Materials, CodeMadeTextureStaysAliveWhileUsed) {
     EXPECT_EQ(m.mainTexture()->name(), "Checker");
 }
 
+TEST_F(Materials, TextureSizesOutsideTheLimitsAreClamped) {
+    Texture2D t(0, Texture2D::MaxSize * 4, "Huge");
+    EXPECT_EQ(t.width(), 1);
+    EXPECT_EQ(t.height(), Texture2D::MaxSize);
+    EXPECT_EQ(t.pixels().size(), static_cast<std::size_t>(Texture2D::MaxSize) * 4);
+    EXPECT_EQ(Log::ErrorCount(), 1u);
+    EXPECT_TRUE(Log::TailContains("Huge"));
+    t.SetPixel(5, 0, Color::Red()); // outside: ignored
+    EXPECT_EQ(t.GetPixel(5, 0), Color::Clear());
+}
+
 TEST_F(Materials, MissingTextureFileIsReportedAndGivesNoTexture) {
     EXPECT_EQ(Texture2D::Load("/nonexistent/tyre.png"), nullptr);
     EXPECT_EQ(Log::ErrorCount(), 1u);

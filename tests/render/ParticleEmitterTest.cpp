@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include "platform/core/Log.h"
 #include "platform/render/ParticleEmitter.h"
 #include "platform/render/QualitySettings.h"
 
@@ -181,6 +182,21 @@ TEST_F(Particles, StartColourIsExactUnlessARandomBlendIsAsked) {
     EXPECT_GE(lo, 0.6f);
     EXPECT_LE(hi, 1.0f);
     EXPECT_GT(hi - lo, 0.1f);
+}
+
+TEST_F(Particles, AbsurdMaxParticlesIsClampedWithOneLine) {
+    Log::SetEcho(false);
+    Log::ClearTail();
+    QualitySettings::Mutable().particleBudget = 1000000;
+    e.main.maxParticles = 50000000;
+    e.Play();
+    e.Stop();
+    e.Play();
+    e.Emit(ParticleEmitter::MaxParticlesPerEmitter + 10);
+    EXPECT_EQ(e.particleCount(), ParticleEmitter::MaxParticlesPerEmitter);
+    EXPECT_EQ(Log::ErrorCount(), 1u);
+    EXPECT_TRUE(Log::TailContains("maxParticles 50000000"));
+    Log::SetEcho(true);
 }
 
 TEST_F(Particles, SameSeedSameParticles) {

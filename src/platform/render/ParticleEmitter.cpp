@@ -1,5 +1,6 @@
 #include "platform/render/ParticleEmitter.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/QualitySettings.h"
@@ -117,7 +118,15 @@ float ParticleEmitter::Next01() {
 }
 
 void ParticleEmitter::EnsureCapacity() {
-    const int want = std::max(0, main.maxParticles);
+    int want = std::max(0, main.maxParticles);
+    if (want > MaxParticlesPerEmitter) {
+        if (!reportedCapacity_) {
+            Log::Error("ParticleEmitter: maxParticles " + std::to_string(main.maxParticles) + " is above " +
+                       std::to_string(MaxParticlesPerEmitter) + "; clamped");
+            reportedCapacity_ = true;
+        }
+        want = MaxParticlesPerEmitter;
+    }
     if (want == capacity_) return;
     if (count_ > want) {
         g_live -= count_ - want;

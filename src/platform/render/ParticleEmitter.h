@@ -128,6 +128,8 @@ public:
 
     // Particles alive over all emitters, checked against QualitySettings' budget.
     static int LiveParticles();
+    // The most one emitter holds; a larger maxParticles is clamped with an error line.
+    static constexpr int MaxParticlesPerEmitter = 100000;
 
 private:
     void EnsureCapacity();
@@ -159,6 +161,7 @@ private:
     bool playing_ = false;
     bool emitting_ = false;
     std::uint32_t rng_ = 1;
+    bool reportedCapacity_ = false;
     Bounds bounds_;
 };
 

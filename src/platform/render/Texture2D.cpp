@@ -20,8 +20,11 @@ std::uint8_t ToByte(float v) {
 } // namespace
 
 Texture2D::Texture2D(int width, int height, std::string name, Color fill)
-    : width_(std::max(1, width)), height_(std::max(1, height)) {
+    : width_(std::clamp(width, 1, MaxSize)), height_(std::clamp(height, 1, MaxSize)) {
     SetName(std::move(name));
+    if (width_ != width || height_ != height)
+        Log::Error("Texture " + this->name() + ": size " + std::to_string(width) + "x" + std::to_string(height) +
+                   " is outside 1.." + std::to_string(MaxSize) + "; clamped");
     pixels_.resize(static_cast<std::size_t>(width_) * height_ * 4);
     const std::uint8_t px[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
     for (std::size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(&pixels_[i], px, 4);

@@ -16,7 +16,9 @@ public:
     enum class Filter : std::uint8_t { Point, Bilinear, Trilinear };
     enum class Wrap : std::uint8_t { Repeat, Clamp };
 
-    // A texture of at least 1 x 1 pixels, cleared to `fill`.
+    static constexpr int MaxSize = 16384; // pixels per side
+    // A texture of 1 x 1 to MaxSize x MaxSize pixels (other sizes are clamped
+    // with an error line), cleared to `fill`.
     Texture2D() : Texture2D(1, 1, std::string()) {}
     Texture2D(int width, int height, std::string name = "Texture", Color fill = Color::White());
     ~Texture2D() override;
