@@ -260,12 +260,12 @@ void Scene::UnloadNonPersistent() {
 
 // ---------------------------------------------------------------- searches
 
-SceneObject* Scene::FindObject(const std::string& name) const {
+SceneObject* Scene::FindFirstObject(const std::function<bool(const SceneObject&)>& match) const {
     for (const auto& root : roots_) {
         SceneObject* found = nullptr;
         root->ForEachInSubtree(
             [&](SceneObject& o) {
-                if (o.name() == name) found = &o;
+                if (match(o)) found = &o;
                 return found == nullptr;
             },
             false);
@@ -274,18 +274,12 @@ SceneObject* Scene::FindObject(const std::string& name) const {
     return nullptr;
 }
 
+SceneObject* Scene::FindObject(const std::string& name) const {
+    return FindFirstObject([&](const SceneObject& o) { return o.name() == name; });
+}
+
 SceneObject* Scene::FindWithTag(const std::string& tag) const {
-    for (const auto& root : roots_) {
-        SceneObject* found = nullptr;
-        root->ForEachInSubtree(
-            [&](SceneObject& o) {
-                if (o.tag() == tag) found = &o;
-                return found == nullptr;
-            },
-            false);
-        if (found) return found;
-    }
-    return nullptr;
+    return FindFirstObject([&](const SceneObject& o) { return o.tag() == tag; });
 }
 
 // ---------------------------------------------------------------- routines

@@ -3,6 +3,7 @@
 #include "platform/core/Routine.h"
 #include "platform/core/SceneObject.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ public:
     template <class T> std::vector<T*> FindAll(bool includeInactive = false) const;
     SceneObject* FindObject(const std::string& name) const; // first active object with the name
     SceneObject* FindWithTag(const std::string& tag) const;
+    // First active object, in hierarchy order, that `match` accepts.
+    SceneObject* FindFirstObject(const std::function<bool(const SceneObject&)>& match) const;
 
     // --- routines ---
     RoutineId StartRoutine(Component& owner, Routine routine);
