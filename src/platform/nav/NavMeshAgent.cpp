@@ -339,8 +339,10 @@ void NavMeshAgent::Update() {
         } else {
             s.velocity = Vector3::Zero();
         }
-    } else if (dt > 0.0f) {
-        s.velocity = (transform().position() - s.lastObjectPosition) / dt;
+    } else {
+        if (dt > 0.0f) s.velocity = (transform().position() - s.lastObjectPosition) / dt;
+        // Other agents moved since the last look: steer around where they are now.
+        if (s.onMesh && s.hasDestination) s.ComputeSteering();
     }
     if (updateRotation && dt > 0.0f) s.Turn(dt);
     s.lastObjectPosition = transform().position();

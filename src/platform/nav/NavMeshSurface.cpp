@@ -89,9 +89,10 @@ bool NavMeshSurface::Bake() {
     NavMeshBakeOptions options;
     options.context = ToString();
     options.threads = bakeThreads;
-    std::shared_ptr<NavMesh> mesh = NavMeshBuilder::LoadOrBake(CacheFilePath(), geometry, settings, options);
+    bool fromCache = false;
+    std::shared_ptr<NavMesh> mesh = NavMeshBuilder::LoadOrBake(CacheFilePath(), geometry, settings, options, &fromCache);
     if (!mesh) return false;
-    Land(std::move(mesh));
+    Land(std::move(mesh), fromCache);
     return true;
 }
 
@@ -112,16 +113,22 @@ void NavMeshSurface::BakeAsync() {
         pending->progress.store(done, std::memory_order_relaxed);
         return !token.IsCancellationRequested();
     };
+    struct Result {
+        std::shared_ptr<NavMesh> mesh;
+        bool fromCache = false;
+    };
     auto job = [geometry, s = settings, file = CacheFilePath(), options]() {
-        return NavMeshBuilder::LoadOrBake(file, *geometry, s, options);
+        Result r;
+        r.mesh = NavMeshBuilder::LoadOrBake(file, *geometry, s, options, &r.fromCache);
+        return r;
     };
     // Cancelled tasks skip their continuation, so `this` is never used after
     // CancelPending, which every way out of the component passes through.
-    auto landed = [this, pending](std::shared_ptr<NavMesh> mesh) {
+    auto landed = [this, pending](Result r) {
         if (pending_ != pending) return;
         pending_.reset();
         baking_ = false;
-        if (mesh) Land(std::move(mesh));
+        if (r.mesh) Land(std::move(r.mesh), r.fromCache);
     };
     TaskSystem::Instance().Run(std::move(job), std::move(landed), token);
 }
@@ -130,8 +137,9 @@ float NavMeshSurface::bakeProgress() const {
     return pending_ ? pending_->progress.load(std::memory_order_relaxed) : 1.0f;
 }
 
-void NavMeshSurface::Land(std::shared_ptr<NavMesh> mesh) {
+void NavMeshSurface::Land(std::shared_ptr<NavMesh> mesh, bool fromCache) {
     mesh_ = std::move(mesh);
+    meshFromCache_ = fromCache;
     ++meshVersion_;
 }
 

@@ -55,6 +55,8 @@ public:
     const std::shared_ptr<NavMesh>& navMesh() const { return mesh_; }
     // Bumped whenever navMesh() is replaced.
     std::uint32_t meshVersion() const { return meshVersion_; }
+    // The current mesh was read from the cache rather than baked.
+    bool meshFromCache() const { return meshFromCache_; }
     // Where the cache is read and written; empty when there is none.
     std::filesystem::path CacheFilePath() const;
     void CollectGeometry(NavGeometry& out) const;
@@ -67,13 +69,14 @@ public:
 
 private:
     struct Pending;
-    void Land(std::shared_ptr<NavMesh> mesh);
+    void Land(std::shared_ptr<NavMesh> mesh, bool fromCache);
     void CancelPending();
 
     std::shared_ptr<NavMesh> mesh_;
     std::shared_ptr<Pending> pending_;
     std::uint32_t meshVersion_ = 0;
     bool baking_ = false;
+    bool meshFromCache_ = false;
 };
 
 } // namespace engine

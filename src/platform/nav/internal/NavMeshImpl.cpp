@@ -43,8 +43,10 @@ bool NavMeshImpl::Locate(const Vector3& p, dtPolyRef& ref, Vector3& onMesh) cons
     float c[3], nearest[3];
     ToFloats(p, c);
     if (dtStatusFailed(query->findNearestPoly(c, agentExtents, &filter, &ref, nearest)) || ref == 0) return false;
+    // Detour clamps the search box into each tile's box, so a point far below
+    // (or above) a tile still finds its polygons: check the height here.
     const float dx = nearest[0] - p.x, dz = nearest[2] - p.z;
-    if (dx * dx + dz * dz > sideTolerance * sideTolerance) {
+    if (dx * dx + dz * dz > sideTolerance * sideTolerance || std::fabs(nearest[1] - p.y) > agentExtents[1]) {
         ref = 0;
         return false;
     }
@@ -59,6 +61,10 @@ bool NavMeshImpl::LocateDestination(const Vector3& p, dtPolyRef& ref, Vector3& o
     ToFloats(p, c);
     if (dtStatusFailed(query->findNearestPoly(c, destinationExtents, &filter, &ref, nearest)) || ref == 0)
         return false;
+    if (std::fabs(nearest[1] - p.y) > destinationExtents[1]) {
+        ref = 0;
+        return false;
+    }
     onMesh = ToVector(nearest);
     return true;
 }
