@@ -38,20 +38,31 @@ void Slider::SetValue(float v) { Set(v, true); }
 void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
 void Slider::SetNormalizedValue(float t) { SetValue(Mathf::LerpUnclamped(minValue_, maxValue_, Mathf::Clamp01(t))); }
 
+// After a change of range or rounding: keep the value valid and announce
+// what listeners would now read differently.
+void Slider::Revalidate(float before) {
+    value_ = ClampValue(value_);
+    UpdateVisuals();
+    if (value_ != before) onValueChanged.Invoke(value_);
+}
+
 void Slider::SetMinValue(float v) {
     if (!std::isfinite(v) || v == minValue_) return;
+    const float before = value();
     minValue_ = v;
-    Set(value_, true);
+    Revalidate(before);
 }
 void Slider::SetMaxValue(float v) {
     if (!std::isfinite(v) || v == maxValue_) return;
+    const float before = value();
     maxValue_ = v;
-    Set(value_, true);
+    Revalidate(before);
 }
 void Slider::SetWholeNumbers(bool whole) {
     if (whole == wholeNumbers_) return;
+    const float before = value();
     wholeNumbers_ = whole;
-    Set(value_, true);
+    Revalidate(before);
 }
 
 void Slider::UpdateVisuals() {

@@ -48,6 +48,7 @@ public:
 
 private:
     void Set(float v, bool notify);
+    void Revalidate(float before);
     float ClampValue(float v) const;
     void UpdateVisuals();
     void UpdateFromPointer(const PointerEventData& e);
