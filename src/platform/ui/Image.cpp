@@ -53,7 +53,7 @@ void Image::OnDraw(CanvasRenderer& renderer, const Color& c) {
         if (!texture) return;
     }
     const Rect r = rectTransform()->rect();
-    if (type == Type::Simple) {
+    if (imageType == Type::Simple) {
         const Vector2 pts[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
         renderer.FillConvex(pts, 4, r, uv, c, texture);
         return;
@@ -120,7 +120,7 @@ void Image::DrawRadial(CanvasRenderer& renderer, const Rect& r, const Rect& uv, 
 void Image::Describe(FieldVisitor& v) {
     Graphic::Describe(v);
     Visit(v, "sprite", sprite);
-    Visit(v, "type", type);
+    Visit(v, "imageType", imageType);
     Visit(v, "fillMethod", fillMethod);
     Visit(v, "fillOrigin", fillOrigin);
     Visit(v, "fillAmount", fillAmount);

@@ -19,7 +19,7 @@ public:
     using FillOrigin = int;
 
     ObjectRef<Sprite> sprite;
-    Type type = Type::Simple;
+    Type imageType = Type::Simple; // not "type": data uses that key for the component's own type
     FillMethod fillMethod = FillMethod::Horizontal;
     FillOrigin fillOrigin = 0;
     float fillAmount = 1.0f;    // 0..1, Filled only
