@@ -1,21 +1,19 @@
 #pragma once
-#include "platform/core/Object.h"
+#include "platform/core/Asset.h"
 #include "platform/physics/PhysicsTypes.h"
 
 namespace engine {
-
-class FieldVisitor;
 
 // Surface properties of a collider, shared by name: every collider that names
 // "Asphalt" holds the same instance, so comparing material identity (the wheel's
 // ground look-up) works across files. Values are read when a contact starts, so
 // run-time edits apply to new contacts.
-class PhysicMaterial : public Object {
+class PhysicMaterial : public Asset {
 public:
     PhysicMaterial() = default;
     explicit PhysicMaterial(std::string name) { SetName(std::move(name)); }
 
-    static const char* TypeNameStatic() { return "PhysicMaterial"; }
+    static constexpr const char* TypeNameStatic() { return "PhysicMaterial"; }
     const char* TypeName() const override { return TypeNameStatic(); }
 
     float dynamicFriction = 0.6f; // 0..; the Coulomb coefficient used for contacts
@@ -24,7 +22,7 @@ public:
     PhysicMaterialCombine frictionCombine = PhysicMaterialCombine::Average;
     PhysicMaterialCombine bounceCombine = PhysicMaterialCombine::Average;
 
-    void Describe(FieldVisitor& v);
+    void Describe(FieldVisitor& v) override;
 
     // Combined value of two materials' values under their modes.
     static float Combine(float a, PhysicMaterialCombine modeA, float b, PhysicMaterialCombine modeB);

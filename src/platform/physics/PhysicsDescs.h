@@ -9,6 +9,7 @@
 
 namespace engine {
 
+class FieldVisitor;
 class TerrainData;
 
 // Triangle soup for mesh colliders: positions in the collider's local frame and
@@ -62,6 +63,7 @@ struct SoftJointLimit {
     float limit = 0.0f;
     float bounciness = 0.0f;
     float contactDistance = 0.0f;
+    void Describe(FieldVisitor& v);
 };
 
 // A joint with per-axis freedom between `body` and `connectedBody` (or the world).
@@ -94,6 +96,7 @@ struct JointSpring {
     float spring = 35000.0f;     // N/m
     float damper = 4500.0f;      // N*s/m
     float targetPosition = 0.5f; // 0 fully extended .. 1 fully compressed; rest point under the sprung weight
+    void Describe(FieldVisitor& v);
 };
 
 // Everything that defines a wheel except its per-step inputs.
@@ -116,7 +119,7 @@ struct WheelSettings {
 };
 
 // The ground under a wheel in the last physics step.
-struct WheelHit {
+struct WheelGroundHit {
     Vector3 point;        // contact on the ground, world
     Vector3 normal;       // ground normal, world
     Vector3 forwardDir;   // rolling direction in the ground plane
@@ -130,7 +133,7 @@ struct WheelHit {
 enum class ContactPhase : std::uint8_t { Enter, Stay, Exit };
 
 // One contact point of a pair, seen from collider A: the normal points from B towards A.
-struct ContactPoint {
+struct WorldContact {
     Vector3 point;
     Vector3 normal;
     float separation = 0.0f; // m, negative when penetrating

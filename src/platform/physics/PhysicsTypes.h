@@ -83,7 +83,7 @@ inline constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // One hit of a ray or shape cast.
-struct RaycastHit {
+struct QueryHit {
     Vector3 point;        // world
     Vector3 normal;       // world, unit, facing the caster
     float distance = 0.0f; // m along the cast direction

@@ -523,7 +523,7 @@ bool PhysicsWorld::GetIgnoreCollision(ColliderId a, ColliderId b) const {
 
 std::uint64_t PhysicsWorld::stepCount() const { return state_->steps; }
 const std::vector<ContactEvent>& PhysicsWorld::ContactEvents() const { return state_->events; }
-const std::vector<ContactPoint>& PhysicsWorld::ContactPoints() const { return state_->points; }
+const std::vector<WorldContact>& PhysicsWorld::ContactPoints() const { return state_->points; }
 const std::vector<JointId>& PhysicsWorld::BrokenJoints() const { return state_->brokenJoints; }
 
 // ============================================================== step
@@ -632,7 +632,7 @@ void WorldState::CollectContacts() {
             if (pt.getDistance() > threshold) continue;
             btVector3 normal = swap ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB; // from B towards A
             impulse += normal * pt.m_appliedImpulse;
-            ContactPoint cp;
+            WorldContact cp;
             cp.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
             cp.normal = FromBt(normal);
             cp.separation = pt.getDistance();

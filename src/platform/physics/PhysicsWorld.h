@@ -47,7 +47,7 @@ public:
     // Pairs that entered, stayed or left in the last step, in a stable order.
     // Valid until the next Step.
     const std::vector<ContactEvent>& ContactEvents() const;
-    const std::vector<ContactPoint>& ContactPoints() const;
+    const std::vector<WorldContact>& ContactPoints() const;
     // Joints broken in the last step.
     const std::vector<JointId>& BrokenJoints() const;
 
@@ -153,18 +153,18 @@ public:
     bool GetColliderBounds(ColliderId collider, Vector3& min, Vector3& max) const;
 
     // ---- queries (see the moves of SetBodyPose / SetColliderPose at once) ----
-    bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance = kInfinity,
+    bool Raycast(const Vector3& origin, const Vector3& direction, QueryHit& hit, float maxDistance = kInfinity,
                  std::uint32_t layerMask = kDefaultRaycastLayers,
                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
     // Every hit along the ray, nearest first (one per collider). Returns the count.
-    int RaycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& hits,
+    int RaycastAll(const Vector3& origin, const Vector3& direction, std::vector<QueryHit>& hits,
                    float maxDistance = kInfinity, std::uint32_t layerMask = kDefaultRaycastLayers,
                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
     // A sphere swept from origin; colliders it already overlaps at the start are not reported.
-    bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+    bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, QueryHit& hit,
                     float maxDistance = kInfinity, std::uint32_t layerMask = kDefaultRaycastLayers,
                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
-    int SphereCastAll(const Vector3& origin, float radius, const Vector3& direction, std::vector<RaycastHit>& hits,
+    int SphereCastAll(const Vector3& origin, float radius, const Vector3& direction, std::vector<QueryHit>& hits,
                       float maxDistance = kInfinity, std::uint32_t layerMask = kDefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
     // Colliders touching or inside the volume, in slot order. Returns the count.
@@ -192,6 +192,9 @@ public:
 
     // ---- wheels ----
     WheelId CreateWheel(BodyId body, const WheelSettings& settings, const char* context = "WheelCollider");
+    // The checks SetWheelSettings makes: bad fields get one error line each and
+    // are clamped, or take `previous`'s value when not finite.
+    static WheelSettings ValidateWheelSettings(const WheelSettings& settings, const WheelSettings& previous, const char* context);
     void DestroyWheel(WheelId wheel);
     bool IsAlive(WheelId wheel) const;
     // Bad values (radius, mass or suspension distance <= 0, anything not finite)
@@ -207,7 +210,7 @@ public:
     float GetWheelSteerAngle(WheelId wheel) const;
     float GetWheelRpm(WheelId wheel) const;
     bool IsWheelGrounded(WheelId wheel) const;
-    bool GetWheelGroundHit(WheelId wheel, WheelHit& hit) const;
+    bool GetWheelGroundHit(WheelId wheel, WheelGroundHit& hit) const;
     // Centre and rotation (steer and spin included) of the wheel, world.
     void GetWheelWorldPose(WheelId wheel, Vector3& position, Quaternion& rotation) const;
     float GetWheelSprungMass(WheelId wheel) const; // kg of the body carried by this wheel

@@ -46,7 +46,7 @@ bool HitTriggers(const WorldState& s, QueryTriggerInteraction q) {
 int ShapeIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
 struct RayCollector : btCollisionWorld::RayResultCallback {
-    RayCollector(const QueryFilter& f, const btVector3& from, const btVector3& to, std::vector<RaycastHit>* all)
+    RayCollector(const QueryFilter& f, const btVector3& from, const btVector3& to, std::vector<QueryHit>* all)
         : filter(f), from(from), to(to), all(all) {
         // The default sub-simplex cast lands centimetres off on large boxes.
         m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
@@ -63,7 +63,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
         const btVector3 dir = to - from;
         if (n.dot(dir) > 0) n = -n;
         if (n.length2() > 0) n.normalize();
-        RaycastHit h;
+        QueryHit h;
         h.point = FromBt(from.lerp(to, r.m_hitFraction));
         h.normal = FromBt(n);
         h.distance = r.m_hitFraction * dir.length();
@@ -72,7 +72,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
         h.triangleIndex = o->getUserIndex() >= 0 ? index : -1;
         if (all) {
             // One hit per collider: the nearest.
-            auto it = std::find_if(all->begin(), all->end(), [&](const RaycastHit& x) { return x.collider == h.collider; });
+            auto it = std::find_if(all->begin(), all->end(), [&](const QueryHit& x) { return x.collider == h.collider; });
             if (it == all->end())
                 all->push_back(h);
             else if (h.distance < it->distance)
@@ -86,12 +86,12 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     }
     const QueryFilter& filter;
     btVector3 from, to;
-    std::vector<RaycastHit>* all;
-    RaycastHit best;
+    std::vector<QueryHit>* all;
+    QueryHit best;
 };
 
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
-    SweepCollector(const QueryFilter& f, const btVector3& from, const btVector3& to, float radius, std::vector<RaycastHit>* all)
+    SweepCollector(const QueryFilter& f, const btVector3& from, const btVector3& to, float radius, std::vector<QueryHit>* all)
         : filter(f), from(from), to(to), radius(radius), all(all) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return filter.MayAccept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
@@ -107,7 +107,7 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
         const btVector3 dir = to - from;
         if (n.dot(dir) > 0) n = -n;
         if (n.length2() > 0) n.normalize();
-        RaycastHit h;
+        QueryHit h;
         h.point = FromBt(r.m_hitPointLocal);
         h.normal = FromBt(n);
         h.distance = r.m_hitFraction * dir.length();
@@ -115,7 +115,7 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
         h.body = filter.s.BodyHandle(filter.s.colliders[static_cast<std::size_t>(slot)].body);
         h.triangleIndex = o->getUserIndex() >= 0 ? index : -1;
         if (all) {
-            auto it = std::find_if(all->begin(), all->end(), [&](const RaycastHit& x) { return x.collider == h.collider; });
+            auto it = std::find_if(all->begin(), all->end(), [&](const QueryHit& x) { return x.collider == h.collider; });
             if (it == all->end())
                 all->push_back(h);
             else if (h.distance < it->distance)
@@ -130,8 +130,8 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     const QueryFilter& filter;
     btVector3 from, to;
     float radius;
-    std::vector<RaycastHit>* all;
-    RaycastHit best;
+    std::vector<QueryHit>* all;
+    QueryHit best;
     bool found = false;
 };
 
@@ -169,15 +169,15 @@ bool RayInputs(const Vector3& origin, const Vector3& direction, float maxDistanc
     return true;
 }
 
-void SortHits(std::vector<RaycastHit>& hits) {
-    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+void SortHits(std::vector<QueryHit>& hits) {
+    std::sort(hits.begin(), hits.end(), [](const QueryHit& a, const QueryHit& b) {
         return a.distance != b.distance ? a.distance < b.distance : a.collider.index < b.collider.index;
     });
 }
 
 } // namespace
 
-bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, QueryHit& hit, float maxDistance,
                            std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
     btVector3 from, to;
     if (!RayInputs(origin, direction, maxDistance, from, to)) return false;
@@ -189,7 +189,7 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, Rayc
     return true;
 }
 
-int PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& hits, float maxDistance,
+int PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, std::vector<QueryHit>& hits, float maxDistance,
                              std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
     hits.clear();
     btVector3 from, to;
@@ -203,7 +203,7 @@ int PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, st
 
 namespace {
 bool Sweep(const WorldState& s, const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
-           std::uint32_t mask, QueryTriggerInteraction triggers, RaycastHit* best, std::vector<RaycastHit>* all) {
+           std::uint32_t mask, QueryTriggerInteraction triggers, QueryHit* best, std::vector<QueryHit>* all) {
     btVector3 from, to;
     if (!RayInputs(origin, direction, maxDistance, from, to) || !std::isfinite(radius) || radius <= 0.0f) return false;
     const QueryFilter filter{s, mask, HitTriggers(s, triggers)};
@@ -215,12 +215,12 @@ bool Sweep(const WorldState& s, const Vector3& origin, float radius, const Vecto
 }
 } // namespace
 
-bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit, float maxDistance,
+bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3& direction, QueryHit& hit, float maxDistance,
                               std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
     return Sweep(*state_, origin, radius, direction, maxDistance, layerMask, triggers, &hit, nullptr);
 }
 
-int PhysicsWorld::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction, std::vector<RaycastHit>& hits,
+int PhysicsWorld::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction, std::vector<QueryHit>& hits,
                                 float maxDistance, std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
     hits.clear();
     Sweep(*state_, origin, radius, direction, maxDistance, layerMask, triggers, nullptr, &hits);

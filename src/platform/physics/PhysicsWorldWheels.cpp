@@ -394,6 +394,10 @@ void PhysicsWorld::DestroyWheel(WheelId id) {
 
 bool PhysicsWorld::IsAlive(WheelId id) const { return state_->Wheel(id) != nullptr; }
 
+WheelSettings PhysicsWorld::ValidateWheelSettings(const WheelSettings& settings, const WheelSettings& previous, const char* context) {
+    return Validated(settings, previous, context);
+}
+
 void PhysicsWorld::SetWheelSettings(WheelId id, const WheelSettings& settings, const char* context) {
     WheelRecord* w = state_->Wheel(id);
     if (!w) return;
@@ -438,10 +442,10 @@ bool PhysicsWorld::IsWheelGrounded(WheelId id) const {
     const WheelRecord* w = state_->Wheel(id);
     return w && w->state.grounded;
 }
-bool PhysicsWorld::GetWheelGroundHit(WheelId id, WheelHit& hit) const {
+bool PhysicsWorld::GetWheelGroundHit(WheelId id, WheelGroundHit& hit) const {
     const WheelRecord* w = state_->Wheel(id);
     if (!w || !w->state.grounded) {
-        hit = WheelHit{};
+        hit = WheelGroundHit{};
         return false;
     }
     hit = w->state.hit;
@@ -656,7 +660,7 @@ void WorldState::StepVehicles(float dt) {
             st.lastInputs = in;
             if (!ws.enabled) {
                 st.grounded = false;
-                st.hit = WheelHit{};
+                st.hit = WheelGroundHit{};
                 st.compression = 0.0f;
                 st.lateralAnchored = st.longitudinalAnchored = false;
                 continue;
@@ -727,7 +731,7 @@ void WorldState::StepVehicles(float dt) {
 
             st.posePlanes = 0;
             if (!st.grounded) {
-                st.hit = WheelHit{};
+                st.hit = WheelGroundHit{};
                 st.lateralAnchored = st.longitudinalAnchored = false;
                 const TyreOutput out = SolveTyre(tin);
                 st.omega = out.omega;

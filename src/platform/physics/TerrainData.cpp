@@ -1,6 +1,7 @@
 #include "platform/physics/TerrainData.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Reflect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +89,33 @@ float TerrainData::GetAlphamap(int x, int z, int layer) const {
     z = std::clamp(z, 0, alphaHeight_ - 1);
     const std::size_t texel = static_cast<std::size_t>(z) * static_cast<std::size_t>(alphaWidth_) + static_cast<std::size_t>(x);
     return alpha_[texel * static_cast<std::size_t>(alphaLayers_) + static_cast<std::size_t>(layer)];
+}
+
+void TerrainData::Describe(FieldVisitor& v) {
+    Vector3 size = size_;
+    int resolution = resolution_;
+    std::vector<float> heights = heights_;
+    int aw = alphaWidth_, ah = alphaHeight_, al = alphaLayers_;
+    std::vector<float> alpha = alpha_;
+    Visit(v, "size", size);
+    Visit(v, "heightmapResolution", resolution);
+    Visit(v, "heights", heights);
+    Visit(v, "alphamapWidth", aw);
+    Visit(v, "alphamapHeight", ah);
+    Visit(v, "alphamapLayers", al);
+    Visit(v, "alphamaps", alpha);
+    if (!v.IsReading()) return;
+    // Loaded values go through the same checks as code: a bad record keeps the old data.
+    if (!(size == size_)) SetSize(size, "TerrainData");
+    if (resolution != resolution_ || heights != heights_) SetHeights(resolution, heights, "TerrainData");
+    if (aw != alphaWidth_ || ah != alphaHeight_ || al != alphaLayers_ || alpha != alpha_) {
+        if (aw == 0 && ah == 0 && al == 0 && alpha.empty()) {
+            alphaWidth_ = alphaHeight_ = alphaLayers_ = 0;
+            alpha_.clear();
+        } else {
+            SetAlphamaps(aw, ah, al, alpha, "TerrainData");
+        }
+    }
 }
 
 } // namespace engine

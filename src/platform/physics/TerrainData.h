@@ -7,6 +7,8 @@
 
 namespace engine {
 
+class FieldVisitor;
+
 // Height samples and texture-layer weights of a terrain. Heights are stored
 // normalised to 0..1 and scaled by size.y; rows run along +z, columns along +x.
 // The splat map is a grid of alphamapWidth x alphamapHeight texels over the same
@@ -44,6 +46,10 @@ public:
 
     // Bumped when heights or size change; colliders rebuild their shape on a change.
     std::uint32_t version() const { return version_; }
+
+    // Serialized form: size, heightmapResolution, heights, alphamapWidth,
+    // alphamapHeight, alphamapLayers, alphamaps. Loaded data is checked like the setters.
+    void Describe(FieldVisitor& v);
 
 private:
     int resolution_ = 2;

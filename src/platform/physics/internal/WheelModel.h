@@ -36,7 +36,7 @@ struct WheelState {
     float compression = 0.0f;  // m, 0 fully extended
     float sprungMass = 0.0f;   // kg
     bool grounded = false;
-    WheelHit hit;
+    WheelGroundHit hit;
     int groundBody = -1;       // body slot of the ground, -1 static
     Vector3 center;            // wheel centre, world
     Vector3 up, forward, right; // suspension frame (steered), world

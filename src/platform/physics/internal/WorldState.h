@@ -125,7 +125,7 @@ struct WorldState {
     float stepDt = 0.02f;
 
     std::vector<ContactEvent> events;
-    std::vector<ContactPoint> points;
+    std::vector<WorldContact> points;
     std::vector<JointId> brokenJoints;
     // Contact tracking: pairs touching now and in the previous step, sorted by key.
     struct PairEntry {
@@ -138,7 +138,7 @@ struct WorldState {
         std::uint32_t firstPoint, pointCount;
     };
     std::vector<PairEntry> pairsNow, pairsBefore;
-    std::vector<ContactPoint> pointsNow;
+    std::vector<WorldContact> pointsNow;
 
     // ---- look-ups ----
     BodyRecord* Body(BodyId id);

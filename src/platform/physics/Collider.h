@@ -1,0 +1,74 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/Reference.h"
+#include "platform/math/Bounds.h"
+#include "platform/physics/PhysicMaterial.h"
+#include "platform/physics/PhysicsDescs.h"
+
+#include <cstdint>
+
+namespace engine {
+
+class PhysicsSystem;
+class Rigidbody;
+
+// Base of the collider components. A collider on an object with a Rigidbody (or
+// below one) moves with that body; otherwise it is static geometry. Moving a
+// static collider's object teleports it. Its layer is its object's layer.
+class Collider : public Component {
+public:
+    ~Collider() override;
+
+    bool isTrigger() const { return isTrigger_; }
+    void SetIsTrigger(bool trigger);
+    // The shared material; none means the default (friction 0.6, no bounce).
+    PhysicMaterial* sharedMaterial() const { return material_.Get(); }
+    void SetSharedMaterial(PhysicMaterial* material);
+    // Layers this collider never touches, beyond the layer matrix.
+    std::uint32_t excludeLayers() const { return excludeLayers_; }
+    void SetExcludeLayers(std::uint32_t layers);
+
+    // The body it moves with, or none.
+    Rigidbody* attachedRigidbody() const { return body_; }
+    // World box; empty (zero extents at the object) while disabled.
+    Bounds bounds() const;
+    ColliderId id() const { return id_; }
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void Describe(FieldVisitor& v) override;
+
+    // ---- used by PhysicsSystem ----
+    // Re-reads pose, scale, layer and body after a change; `force` skips the change check.
+    void Sync(bool force = false);
+    void NoteSynced(); // the body moved it: its pose relative to the body is unchanged
+    void Detach();     // its body is going away
+
+protected:
+    // The shape in the object's frame (scale is filled in by the base).
+    virtual void FillShape(ShapeDesc& shape) const = 0;
+    // After a shape field changed.
+    void RefreshShape();
+    // True when data the shape was built from has changed since (terrains).
+    virtual bool ShapeOutdated() const { return false; }
+
+private:
+    friend class PhysicsSystem;
+    void Create();
+    ShapeDesc CurrentShape() const;
+
+    bool isTrigger_ = false;
+    ObjectRef<PhysicMaterial> material_;
+    std::uint32_t excludeLayers_ = 0;
+
+    PhysicsSystem* system_ = nullptr; // not owned; cleared when the system goes first
+    ColliderId id_;
+    Rigidbody* body_ = nullptr;
+    std::uint32_t lastVersion_ = 0xFFFFFFFFu;
+    Vector3 lastScale_;
+    int lastLayer_ = -1;
+};
+
+} // namespace engine
