@@ -301,9 +301,13 @@ void InputActionAsset::Load(std::string_view text, std::string_view sourceName) 
                         continue;
                     }
                     data.valid = true;
-                    if (data.parent >= 0) map->data_[static_cast<std::size_t>(data.parent)].parts.push_back(index);
-                    else if (data.action >= 0)
+                    if (data.parent >= 0) {
+                        auto& parent = map->data_[static_cast<std::size_t>(data.parent)];
+                        parent.parts.push_back(index);
+                        if (data.part == 0 && !data.unbound) parent.negativeBound = true;
+                    } else if (data.action >= 0) {
                         map->actionList_[static_cast<std::size_t>(data.action)]->bindingIndices_.push_back(index);
+                    }
                     keep();
                 }
             }

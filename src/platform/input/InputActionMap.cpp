@@ -204,7 +204,7 @@ bool InputActionMap::Evaluate(int index, Vector3& value, int& dimensions, float&
             anyActuated = anyActuated || m > 0.0f;
         }
     }
-    value = d.composite.Evaluate(parts, settings.defaultButtonPressPoint);
+    value = d.composite.Evaluate(parts, settings.defaultButtonPressPoint, d.negativeBound);
     for (const InputProcessor& proc : d.processors) proc.Apply(value, settings);
     dimensions = d.composite.Dimensions();
     // At rest (no part held) a composite does not actuate its action, whatever

@@ -71,6 +71,7 @@ private:
         bool isComposite = false;
         InputBindingComposite composite;
         std::vector<int> parts; // composite: its part bindings
+        bool negativeBound = false; // 1DAxis: some negative part has a path
         int part = -1;          // part: its index within the composite
         int parent = -1;        // part: its composite
         int action = -1;        // index into actions_

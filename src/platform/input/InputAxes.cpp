@@ -3,7 +3,9 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/input/InputDevice.h"
+#include "platform/input/InputNameAndParameters.h"
 #include "platform/input/InputProcessor.h"
+#include "platform/input/InputSettings.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/InputText.h"
 #include "platform/math/Mathf.h"
@@ -73,6 +75,17 @@ void InputAxes::SetDefinitions(const std::vector<InputAxisDefinition>& axes, std
                 Log::Error(where + ": axis has unknown path " + inputtext::Quote(def.axis) + " (" +
                            (why.empty() ? std::string("no control") : why) + "); the axis reads 0");
         }
+        std::vector<InputNameAndParameters> specs;
+        std::string why;
+        if (!InputNameAndParameters::ParseList(def.processors, specs, why)) {
+            Log::Error(where + ": processors " + inputtext::Quote(def.processors) + ": " + why + "; ignored");
+            specs.clear();
+        }
+        for (const InputNameAndParameters& spec : specs) {
+            InputProcessor proc;
+            if (InputProcessor::Create(spec, proc, why)) a.processors.push_back(proc);
+            else Log::Error(where + ": " + why + "; that processor is ignored");
+        }
         axes_.push_back(std::move(a));
     }
 }
@@ -93,6 +106,12 @@ bool InputAxes::AnyControl(const InputControlPath& path, int test) const {
                                    : (test == 1 ? d->WasPressedThisFrame(c, kPressPoint) : d->WasReleasedThisFrame(c, kPressPoint));
         if (hit) return true;
     }
+    return false;
+}
+
+bool InputAxes::AnyDevice(const InputControlPath& path) const {
+    for (const InputDevice* d : Devices())
+        if (d->enabled() && path.MatchesDevice(*d) && d->FindControl(path.control) >= 0) return true;
     return false;
 }
 
@@ -134,7 +153,12 @@ void InputAxes::Update(float deltaTime) {
             a.raw = a.value = a.hasAnalog ? AnalogValue(a.analog) * d.sensitivity * sign : 0.0f;
             break;
         case Kind::Joystick: {
-            float v = a.hasAnalog ? AnalogValue(a.analog) : 0.0f;
+            float v = 0.0f;
+            if (a.hasAnalog && AnyDevice(a.analog)) {
+                Vector3 raw{AnalogValue(a.analog), 0.0f, 0.0f};
+                for (const InputProcessor& p : a.processors) p.Apply(raw, InputSettings::Global());
+                v = raw.x;
+            }
             const float dead = Mathf::Clamp(d.dead, 0.0f, 0.999f);
             v = InputProcessor::DeadzoneAdjust(v, dead, 1.0f);
             a.raw = a.value = v * d.sensitivity * sign;

@@ -2,6 +2,7 @@
 #include "platform/input/InputAxesAsset.h"
 #include "platform/input/InputControlPath.h"
 #include "platform/input/InputControlRef.h"
+#include "platform/input/InputProcessor.h"
 #include "platform/input/Key.h"
 #include "platform/math/Vector2.h"
 #include "platform/math/Vector3.h"
@@ -74,12 +75,14 @@ private:
         bool hasButton[4] = {};
         InputControlPath analog;
         bool hasAnalog = false;
+        std::vector<InputProcessor> processors;
         float value = 0.0f;
         float raw = 0.0f;
     };
     const Axis* Strongest(std::string_view name, bool raw) const;
     bool AnyControl(const InputControlPath& path, int test) const;
     float AnalogValue(const InputControlPath& path) const;
+    bool AnyDevice(const InputControlPath& path) const;
     void ReportUnknown(std::string_view name) const;
 
     std::vector<Axis> axes_;

@@ -24,6 +24,9 @@ struct InputAxisDefinition {
     bool invert = false;
     std::string type = "KeyOrMouseButton"; // or "MouseMovement", "JoystickAxis"
     std::string axis;         // MouseMovement, JoystickAxis: the control path ("<Mouse>/delta/x")
+    // JoystickAxis: processors applied to the raw value first, as bindings write
+    // them ("Normalize(min=1,max=-1,zero=1)" for a pedal that rests at +1).
+    std::string processors;
 
     void Describe(FieldVisitor& v) {
         Visit(v, "name", name);
@@ -39,6 +42,7 @@ struct InputAxisDefinition {
         Visit(v, "invert", invert);
         Visit(v, "type", type);
         Visit(v, "axis", axis);
+        Visit(v, "processors", processors);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "platform/input/InputNameAndParameters.h"
 #include "platform/input/InputText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -86,10 +87,15 @@ int InputBindingComposite::PartIndex(std::string_view partName) const {
     return -1;
 }
 
-Vector3 InputBindingComposite::Evaluate(const float* parts, float pressPoint) const {
+Vector3 InputBindingComposite::Evaluate(const float* parts, float pressPoint, bool negativeBound) const {
     if (kind_ == Kind::Axis1D) {
         const float negative = std::fabs(parts[0]);
         const float positive = std::fabs(parts[1]);
+        if (!negativeBound) {
+            const float lo = std::min(minValue_, maxValue_), hi = std::max(minValue_, maxValue_);
+            const float rest = std::clamp(0.0f, lo, hi);
+            return {rest + (maxValue_ - rest) * positive, 0.0f, 0.0f};
+        }
         bool negativeHeld = negative > kPartEpsilon;
         bool positiveHeld = positive > kPartEpsilon;
         const float mid = (maxValue_ + minValue_) * 0.5f;

@@ -35,7 +35,12 @@ public:
 
     // The composite's value from its parts' values (one per part index, 0 when
     // unbound). `pressPoint` is where a digital part counts as held.
-    Vector3 Evaluate(const float* parts, float pressPoint) const;
+    // A 1DAxis centres on its range's midpoint, except one whose negative side
+    // has no binding (`negativeBound` false): that is a one-sided pedal whose
+    // positive part sweeps from 0 (kept inside the range) to the maximum, so a
+    // 0..1 throttle on an analogue trigger follows the trigger rather than
+    // jumping to half at the first touch.
+    Vector3 Evaluate(const float* parts, float pressPoint, bool negativeBound = true) const;
 
     float minValue() const { return minValue_; }
     float maxValue() const { return maxValue_; }

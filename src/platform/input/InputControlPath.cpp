@@ -43,7 +43,7 @@ bool InputControlPath::Parse(std::string_view text, InputControlPath& out, std::
         return false;
     }
     s.remove_prefix(1);
-    if (s.empty() || s.back() == '/' || s.find("//") != std::string_view::npos) {
+    if (s.empty() || s.front() == '/' || s.back() == '/' || s.find("//") != std::string_view::npos) {
         error = "empty control name";
         return false;
     }

@@ -178,6 +178,7 @@ struct SdlInput::State {
         bool seen = false;
     };
     std::vector<Joystick> joysticks;
+    std::vector<SDL_Event> pending; // forwarded since the last update
 
     struct Sensor {
         SDL_SensorID instance = -1;
@@ -247,6 +248,7 @@ SdlInput::SdlInput(InputSystem& system, const Options& options) : state_(std::ma
                      "); only keyboard and mouse are available");
     }
     s.joysticks.reserve(16);
+    s.pending.reserve(256);
     s.sensors.reserve(4);
     if (options.keyboardAndMouse) {
         s.keyboard = system.AddDevice(InputLayout::Keyboard(), "Keyboard", {}, this);
@@ -291,29 +293,51 @@ bool SdlInput::ProcessEvent(const SDL_Event& e) {
     if (!s.system) return false;
     switch (e.type) {
     case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        s.pending.push_back(e);
+        return true;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.pending.push_back(e);
+        return false;
+    default: return false;
+    }
+}
+
+void SdlInput::Apply(const SDL_Event& e) {
+    State& s = *state_;
+    if (!s.system) return;
+    switch (e.type) {
+    case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        if (!s.keyboard || e.key.repeat) return true;
+        if (!s.keyboard || e.key.repeat) return;
         const Key key = KeyFromScancode(e.key.keysym.scancode);
         if (key != Key::None) s.keyboard->Write(static_cast<int>(key), e.type == SDL_KEYDOWN ? 1.0f : 0.0f);
-        return true;
+        return;
     }
     case SDL_MOUSEMOTION:
-        if (!s.mouse || e.motion.which == SDL_TOUCH_MOUSEID) return true;
+        if (!s.mouse || e.motion.which == SDL_TOUCH_MOUSEID) return;
         s.mouse->Write(s.mouseControls.position,
                        s.ToScreen(e.motion.windowID, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
         s.mouse->Accumulate(s.mouseControls.delta,
                             Vector2{static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)});
-        return true;
+        return;
     case SDL_MOUSEWHEEL: {
-        if (!s.mouse || e.wheel.which == SDL_TOUCH_MOUSEID) return true;
+        if (!s.mouse || e.wheel.which == SDL_TOUCH_MOUSEID) return;
         const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
         s.mouse->Accumulate(s.mouseControls.scroll, Vector2{e.wheel.preciseX * flip * kWheelUnitsPerNotch,
                                                             e.wheel.preciseY * flip * kWheelUnitsPerNotch});
-        return true;
+        return;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        if (!s.mouse || e.button.which == SDL_TOUCH_MOUSEID) return true;
+        if (!s.mouse || e.button.which == SDL_TOUCH_MOUSEID) return;
         int control = -1;
         switch (e.button.button) {
         case SDL_BUTTON_LEFT: control = s.mouseControls.left; break;
@@ -326,7 +350,7 @@ bool SdlInput::ProcessEvent(const SDL_Event& e) {
         if (control >= 0) s.mouse->Write(control, e.type == SDL_MOUSEBUTTONDOWN ? 1.0f : 0.0f);
         s.mouse->Write(s.mouseControls.position,
                        s.ToScreen(e.button.windowID, static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-        return true;
+        return;
     }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -340,7 +364,7 @@ bool SdlInput::ProcessEvent(const SDL_Event& e) {
         if (slot < 0 && e.type == SDL_FINGERDOWN)
             for (int i = 0; i < InputLayout::TouchCount && slot < 0; ++i)
                 if (!s.fingers[static_cast<std::size_t>(i)].active) slot = i;
-        if (slot < 0) return true; // more fingers than we track, or a stray motion
+        if (slot < 0) return; // more fingers than we track, or a stray motion
         State::Finger& f = s.fingers[static_cast<std::size_t>(slot)];
         int w = 0, h = 0;
         if (!s.WindowSize(e.tfinger.windowID, w, h)) w = h = 1;
@@ -376,22 +400,24 @@ bool SdlInput::ProcessEvent(const SDL_Event& e) {
             t.Write(p.press, t.Read(tc.press));
             if (e.type == SDL_FINGERMOTION) t.Accumulate(p.delta, delta);
         }
-        return true;
+        return;
     }
     case SDL_WINDOWEVENT:
         // Keys released while another window had focus never reach us: let go of all.
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && s.keyboard) s.keyboard->ResetState();
-        return false;
-    default: return false;
+        return;
+    default: return;
     }
 }
 
 void SdlInput::Poll(InputSystem& system) {
     State& s = *state_;
     if (s.system != &system) return;
+    for (const SDL_Event& e : s.pending) Apply(e);
+    s.pending.clear();
     if (s.options.drainEvents) {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) ProcessEvent(e);
+        while (SDL_PollEvent(&e)) Apply(e);
     }
     if (!s.initialized) return;
     SDL_JoystickUpdate();

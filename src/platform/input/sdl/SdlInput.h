@@ -33,7 +33,9 @@ public:
 
     bool initialized() const;
 
-    // Every event of the program's loop goes here; returns true for the input ones.
+    // Every event of the program's loop goes here; returns true for the input
+    // ones. They take effect at the next input update, so a key that went down
+    // before the frame counts as pressed in that frame.
     bool ProcessEvent(const SDL_Event& event);
     // Screen size in points, to turn SDL's top-left coordinates into ours
     // (origin bottom-left) when an event names no window we can measure.
@@ -44,6 +46,8 @@ public:
     void OnSystemDestroyed(InputSystem& system) override;
 
 private:
+    void Apply(const SDL_Event& event);
+
     struct State;
     std::unique_ptr<State> state_;
 };
