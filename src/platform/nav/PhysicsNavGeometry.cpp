@@ -1,0 +1,88 @@
+#include "platform/nav/PhysicsNavGeometry.h"
+
+#include "platform/math/Matrix4x4.h"
+#include "platform/nav/NavGeometry.h"
+#include "platform/physics/PhysicsDescs.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/TerrainData.h"
+
+#include <cmath>
+
+namespace engine {
+namespace {
+
+// Far enough to hold any scene we drive in: 100 km across, 20 km high.
+constexpr float kReach = 5.0e4f;
+constexpr float kReachUp = 1.0e4f;
+
+Vector3 Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+void AppendTerrain(const TerrainData& t, const Pose& pose, NavGeometry& out) {
+    const int res = t.heightmapResolution();
+    if (res < 2) return;
+    const Vector3 size = t.size();
+    const float cellX = size.x / static_cast<float>(res - 1), cellZ = size.z / static_cast<float>(res - 1);
+    const int base = static_cast<int>(out.vertices.size());
+    out.vertices.reserve(out.vertices.size() + static_cast<std::size_t>(res * res));
+    // The collider's pose is the terrain's corner; rows run along +z.
+    for (int z = 0; z < res; ++z)
+        for (int x = 0; x < res; ++x) {
+            const Vector3 local(cellX * static_cast<float>(x), t.GetHeight(x, z) * size.y, cellZ * static_cast<float>(z));
+            out.vertices.push_back(pose.position + pose.rotation * local);
+        }
+    out.indices.reserve(out.indices.size() + static_cast<std::size_t>((res - 1) * (res - 1) * 6));
+    for (int z = 0; z + 1 < res; ++z)
+        for (int x = 0; x + 1 < res; ++x) {
+            const int a = base + z * res + x, b = a + res, c = b + 1, d = a + 1;
+            // Clockwise seen from above: the ground faces up.
+            out.indices.insert(out.indices.end(), {a, b, c, a, c, d});
+        }
+}
+
+} // namespace
+
+bool PhysicsNavGeometry::AppendShape(const ShapeDesc& shape, const Pose& pose, NavGeometry& out) {
+    // The physics world scales the centre with the object, and mesh vertices by
+    // the signed scale (a mirrored mesh keeps facing out: AddMesh sees the mirror).
+    const Vector3 center = Vector3::Scale(shape.center, shape.scale);
+    switch (shape.type) {
+    case ShapeType::Box:
+        out.AddBox(pose.position + pose.rotation * center, Vector3::Scale(Abs(shape.size), Abs(shape.scale)),
+                   pose.rotation);
+        return true;
+    case ShapeType::ConvexMesh:
+    case ShapeType::ConcaveMesh: {
+        if (!shape.mesh) return false;
+        const Matrix4x4 toWorld = Matrix4x4::TRS(pose.position, pose.rotation, Vector3::One()) *
+                                  Matrix4x4::TRS(center, Quaternion::Identity(), shape.scale);
+        out.AddMesh(shape.mesh->vertices, shape.mesh->indices, toWorld);
+        return true;
+    }
+    case ShapeType::Terrain:
+        if (!shape.terrain) return false;
+        AppendTerrain(*shape.terrain, pose, out);
+        return true;
+    case ShapeType::Sphere:
+    case ShapeType::Capsule:
+        break;
+    }
+    return false;
+}
+
+void PhysicsNavGeometry::CollectNavGeometry(std::uint32_t layerMask, NavGeometry& out) {
+    // Every collider of the world on these layers, found with one overlap over
+    // everything; only the static ones are kept.
+    world_.OverlapBox(Vector3::Zero(), {kReach, kReachUp, kReach}, Quaternion::Identity(), found_, layerMask,
+                      QueryTriggerInteraction::Ignore);
+    for (ColliderId id : found_) {
+        if (!world_.GetColliderBody(id).IsNone() || world_.IsColliderTrigger(id) || !world_.IsColliderEnabled(id))
+            continue;
+        const ShapeDesc* shape = world_.GetColliderShape(id);
+        if (!shape) continue;
+        if (AppendShape(*shape, world_.GetColliderWorldPose(id), out)) continue;
+        Vector3 mn, mx;
+        if (world_.GetColliderBounds(id, mn, mx)) out.AddBox((mn + mx) * 0.5f, mx - mn);
+    }
+}
+
+} // namespace engine
