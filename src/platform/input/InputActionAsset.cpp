@@ -441,3 +441,12 @@ void InputActionAsset::UpdateAll(double time, const InputSettings& settings) {
 }
 
 } // namespace engine
+
+namespace engine {
+
+void InputActionAsset::ForgetDeviceEverywhere(const InputDevice* device) {
+    for (InputActionAsset* asset : Registry())
+        for (InputAction* a : asset->allActions_) a->ForgetDevice(device);
+}
+
+} // namespace engine

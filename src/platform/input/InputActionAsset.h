@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class InputDevice;
 struct InputSettings;
 
 // A set of action maps and control schemes built from a definition text (JSON:
@@ -64,6 +65,8 @@ public:
 
     // Updates every live asset: called by the input system once per frame.
     static void UpdateAll(double time, const InputSettings& settings);
+    // A device is about to go away: every action driven by it lets go of it now.
+    static void ForgetDeviceEverywhere(const InputDevice* device);
 
 private:
     InputActionAsset();

@@ -59,6 +59,7 @@ InputDevice* InputSystem::AddDevice(const InputLayout& layout, std::string produ
 void InputSystem::RemoveDevice(InputDevice* device) {
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         if (devices_[i].get() != device) continue;
+        InputActionAsset::ForgetDeviceEverywhere(device);
         std::erase(deviceList_, device);
         devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(i));
         deviceOwners_.erase(deviceOwners_.begin() + static_cast<std::ptrdiff_t>(i));
