@@ -62,14 +62,15 @@ void DeveloperOverlay::Draw() {
     tailAge_ += dt;
 
     ImGui::SetNextWindowPos(ImVec2(10.0f, 10.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(480.0f, 600.0f), ImGuiCond_FirstUseEver);
+    const float height = std::max(200.0f, ImGui::GetIO().DisplaySize.y - 20.0f);
+    ImGui::SetNextWindowSize(ImVec2(480.0f, height), ImGuiCond_FirstUseEver);
     bool open = true;
     if (ImGui::Begin("Developer", &open)) {
         DrawStats();
         DrawLog();
         if (ImGui::CollapsingHeader("Inspector", ImGuiTreeNodeFlags_DefaultOpen)) {
             if (Scene::HasCurrent()) {
-                ImGui::BeginChild("Objects", ImVec2(0.0f, 140.0f), true);
+                ImGui::BeginChild("Objects", ImVec2(0.0f, 120.0f), true);
                 for (const auto& root : Scene::Current().roots()) DrawTree(*root);
                 ImGui::EndChild();
             }
@@ -96,7 +97,7 @@ void DeveloperOverlay::DrawLog() {
         tail_ = Log::Tail();
         tailAge_ = 0.0f;
     }
-    ImGui::BeginChild("LogLines", ImVec2(0.0f, 150.0f), true, ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::BeginChild("LogLines", ImVec2(0.0f, 120.0f), true, ImGuiWindowFlags_HorizontalScrollbar);
     for (const Log::Line& line : tail_) {
         ImGui::PushStyleColor(ImGuiCol_Text, LevelColor(line.level));
         ImGui::TextUnformatted(line.text.c_str(), line.text.c_str() + line.text.size());
@@ -113,6 +114,11 @@ void DeveloperOverlay::DrawTree(SceneObject& object) {
     if (!object.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     const bool open = ImGui::TreeNodeEx(&object, flags, "%s", object.name().c_str());
     if (!object.activeInHierarchy()) ImGui::PopStyleColor();
+    char path[96];
+    std::snprintf(path, sizeof(path), "objects/%s", object.name().c_str());
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    const float h = ImGui::GetIO().DisplaySize.y;
+    RecordField(path, Rect::MinMax(lo.x, h - hi.y, hi.x, h - lo.y));
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) Inspect(&object);
     if (!open) return;
     for (Transform* child : object.transform().children()) DrawTree(child->sceneObject());

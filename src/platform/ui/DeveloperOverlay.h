@@ -33,7 +33,8 @@ public:
     // Where the widget of a field of the inspected object was drawn in the last
     // frame, in screen pixels with y up. Paths are "Component/field" with
     // nested records and array elements below ("Slider/colors/normalColor",
-    // "Animator/states/0/name"). False when it was not drawn.
+    // "Animator/states/0/name"); the object list's entries are "objects/<name>".
+    // False when it was not drawn.
     bool FieldRect(std::string_view path, Rect& out) const;
 
     // Called by the inspector for every widget it draws.

@@ -114,6 +114,7 @@ void InspectorVisitor::Field(const char* name, std::string& value) { Leaf(Kind::
 void InspectorVisitor::Open(Frame& f) {
     f.opened = true;
     f.expanded = f.visible && ImGui::TreeNode(f.label);
+    if (f.visible) Record();
     const int count = f.pendingCount;
     f.pendingCount = 0;
     if (!f.expanded) return;
@@ -195,7 +196,12 @@ bool InspectorVisitor::BeginArray(const char* name, std::size_t& size) {
     const char* segment = nullptr;
     const char* label = Label(name, &segment);
     if (!Visible()) return false;
-    if (!ImGui::TreeNode(label, "%s [%zu]", label, size)) return false;
+    const int before = pathLength_;
+    PushPath(segment);
+    const bool open = ImGui::TreeNode(label, "%s [%zu]", label, size);
+    Record();
+    PopPath(before);
+    if (!open) return false;
     Frame& f = stack_[static_cast<std::size_t>(++depth_)];
     f = Frame();
     std::snprintf(f.label, sizeof(f.label), "%s", label);
