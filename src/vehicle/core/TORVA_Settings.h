@@ -1,6 +1,9 @@
 #pragma once
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixerGroup.h"
 #include "platform/core/Asset.h"
 #include "platform/core/Object.h"
+#include "platform/core/Reference.h"
 #include "platform/math/AnimationCurve.h"
 #include "vehicle/core/TORVA_Differential.h"
 
@@ -109,6 +112,32 @@ public:
     bool useReverseLightsAsVertexLights = true;
     bool useIndicatorLightsAsVertexLights = true;
     bool useOtherLightsAsVertexLights = true;
+    // The default sound set that a vehicle's sound component takes when it is
+    // reset ({"asset": "audio/EngineIdleOn"} in data); any may be missing.
+    engine::ObjectRef<engine::AudioMixerGroup> audioMixer;
+    engine::ObjectRef<engine::AudioClip> engineLowClipOn;
+    engine::ObjectRef<engine::AudioClip> engineLowClipOff;
+    engine::ObjectRef<engine::AudioClip> engineMedClipOn;
+    engine::ObjectRef<engine::AudioClip> engineMedClipOff;
+    engine::ObjectRef<engine::AudioClip> engineHighClipOn;
+    engine::ObjectRef<engine::AudioClip> engineHighClipOff;
+    engine::ObjectRef<engine::AudioClip> engineIdleClipOn;
+    engine::ObjectRef<engine::AudioClip> engineIdleClipOff;
+    engine::ObjectRef<engine::AudioClip> engineStartClip;
+    engine::ObjectRef<engine::AudioClip> reversingClip;
+    engine::ObjectRef<engine::AudioClip> windClip;
+    engine::ObjectRef<engine::AudioClip> brakeClip;
+    engine::ObjectRef<engine::AudioClip> wheelDeflateClip;
+    engine::ObjectRef<engine::AudioClip> wheelInflateClip;
+    engine::ObjectRef<engine::AudioClip> wheelFlatClip;
+    engine::ObjectRef<engine::AudioClip> indicatorClip;
+    engine::ObjectRef<engine::AudioClip> bumpClip;
+    engine::ObjectRef<engine::AudioClip> NOSClip;
+    engine::ObjectRef<engine::AudioClip> turboClip;
+    std::vector<engine::ObjectRef<engine::AudioClip>> gearClips;
+    std::vector<engine::ObjectRef<engine::AudioClip>> crashClips;
+    std::vector<engine::ObjectRef<engine::AudioClip>> blowoutClip;
+    std::vector<engine::ObjectRef<engine::AudioClip>> exhaustFlameClips;
     // Authoring tool state only.
     bool foldGeneralSettings = false;
     bool foldBehaviorSettings = false;
