@@ -2,9 +2,9 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
+#include "vehicle/audio/TORVA_Audio.h"
 #include "vehicle/core/TORVA_AeroDynamics.h"
 #include "vehicle/core/TORVA_AI.h"
-#include "vehicle/core/TORVA_Audio.h"
 #include "vehicle/core/TORVA_Axle.h"
 #include "vehicle/core/TORVA_Axles.h"
 #include "vehicle/core/TORVA_BodyTilt.h"

@@ -1,8 +1,8 @@
 #include "vehicle/core/TORVA_MainComponent.h"
 
 #include "platform/physics/Rigidbody.h"
+#include "vehicle/audio/TORVA_Audio.h"
 #include "vehicle/core/TORVA_AeroDynamics.h"
-#include "vehicle/core/TORVA_Audio.h"
 #include "vehicle/core/TORVA_Axle.h"
 #include "vehicle/core/TORVA_Axles.h"
 #include "vehicle/core/TORVA_CarController.h"
