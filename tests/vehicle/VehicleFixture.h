@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
 #include "vehicle/core/TORVA_Axle.h"
@@ -34,13 +35,14 @@ protected:
         engine::Log::SetEcho(false);
         engine::Log::ClearTail();
         engine::Assets::UnloadAll();
-        engine::Assets::SetRoots({TORVA_SOURCE_ASSETS_DIR});
         RegisterVehicleCoreTypes();
         engineHolder = std::make_unique<engine::Engine>();
         engine::Time::SetFixedDeltaTime(kStep);
         // Presets retune every vehicle a step after it is enabled; tests of the
         // stages want their own defaults, and the preset tests switch them on.
         if (TORVA_Settings* settings = TORVA_Settings::Instance()) settings->overrideBehavior = false;
+        // Tests count their own log lines only.
+        engine::Log::ClearTail();
     }
     void TearDown() override {
         engineHolder.reset();
@@ -96,11 +98,27 @@ protected:
         bool input = true;
     };
 
+    // A large static floor whose top is at y = 0.
+    static engine::SceneObject* Floor() {
+        engine::SceneObject* ground = Child(nullptr, "Ground", {0.0f, -0.5f, 0.0f});
+        ground->AddComponent<engine::BoxCollider>()->SetSize({400.0f, 1.0f, 400.0f});
+        return ground;
+    }
+
     Car BuildCar() { return BuildCar(CarOptions{true, true, true}); }
+    // A 1400 kg saloon: its wheels hang just above a floor at y = 0 and it
+    // settles onto it within a second.
     Car BuildCar(CarOptions options) {
         Car car;
-        car.root = Child(nullptr, "Car");
-        if (options.body) car.body = car.root->AddComponent<engine::Rigidbody>();
+        car.root = Child(nullptr, "Car", {0.0f, 0.6f, 0.0f});
+        if (options.body) {
+            car.body = car.root->AddComponent<engine::Rigidbody>();
+            car.body->SetMass(1400.0f);
+            auto* chassis = car.root->AddComponent<engine::BoxCollider>();
+            chassis->SetSize({1.8f, 0.5f, 4.2f});
+            chassis->SetCenter({0.0f, 0.3f, 0.0f});
+            car.body->SetCenterOfMass({0.0f, 0.1f, 0.0f});
+        }
         car.controller = car.root->AddComponent<TORVA_CarController>();
         if (options.input) car.input = AddChild<TORVA_Input>(car.root, "Input");
         car.engine = AddChild<TORVA_Engine>(car.root, "Engine");
@@ -127,7 +145,12 @@ protected:
             for (int i = 0; i < 4; ++i) {
                 TORVA_Axle* axle = i < 2 ? car.front : car.rear;
                 engine::SceneObject* o = Child(&axle->sceneObject(), names[i], positions[i]);
-                car.physicalWheels[i] = o->AddComponent<engine::WheelCollider>();
+                engine::WheelCollider* physical = o->AddComponent<engine::WheelCollider>();
+                physical->SetRadius(0.34f);
+                physical->SetMass(20.0f);
+                physical->SetSuspensionDistance(0.2f);
+                physical->SetSuspensionSpring({35000.0f, 3500.0f, 0.5f});
+                car.physicalWheels[i] = physical;
                 car.wheels[i] = o->AddComponent<TORVA_WheelCollider>();
             }
             car.front->leftWheelCollider = car.wheels[0];
