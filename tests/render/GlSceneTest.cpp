@@ -61,7 +61,8 @@ protected:
         shared->SetColor(Color(0.7f, 0.7f, 0.7f));
 
         Add("Ground", MeshBuilder::Plane(Vector2(20, 20), 4, 4), ground, Vector3::Zero());
-        Add("Cube", MeshBuilder::Box(), white, cubeCentre)->transform().SetRotation(cubeRotation);
+        cube = Add("Cube", MeshBuilder::Box(), white, cubeCentre);
+        cube->transform().SetRotation(cubeRotation);
         Add("Lamp", MeshBuilder::Sphere(0.3f), lampGlow, lampCentre);
         auto box = MeshBuilder::Box(Vector3(0.5f, 0.5f, 0.5f));
         Add("Plain", box, shared, leftBox);
@@ -114,6 +115,7 @@ protected:
     std::unique_ptr<RenderSystem> system;
     std::shared_ptr<Material> shared;
     MeshRenderer* tinted = nullptr;
+    SceneObject* cube = nullptr;
     Camera* camera = nullptr;
     Vector3 cubeCentre{-1.5f, 0.5f, 0.5f};
     Quaternion cubeRotation = Quaternion::Euler(0, 45, 0);
@@ -130,6 +132,37 @@ TEST_F(LitScene, SunlitFaceIsBrighterThanTheFaceAwayFromTheSun) {
     const Pixel lit = At(cubeCentre + cubeRotation * Vector3(0.49f, 0, 0));
     const Pixel dark = At(cubeCentre + cubeRotation * Vector3(0, 0, -0.49f));
     EXPECT_GT(lit.Sum(), dark.Sum() + 120) << "lit " << lit << " dark " << dark;
+}
+
+TEST_F(LitScene, MirroredCubeIsLitOnItsOuterFaces) {
+    const Vector3 sunward = cubeCentre + cubeRotation * Vector3(0.49f, 0, 0);
+    const Vector3 away = cubeCentre + cubeRotation * Vector3(0, 0, -0.49f);
+    Draw();
+    const Pixel plainLit = At(sunward), plainDark = At(away);
+    ASSERT_GT(plainLit.Sum(), plainDark.Sum() + 120) << "lit " << plainLit << " dark " << plainDark;
+
+    // The cube is symmetric, so a mirror changes nothing visible when the
+    // outside stays out: the same faces, lit the same.
+    struct Case {
+        const char* name;
+        Vector3 scale;
+        float cull; // 2 back faces culled, 0 both sides drawn
+    };
+    const Case cases[] = {
+        {"mirrored in x", {-1, 1, 1}, 2},
+        {"mirrored in all three axes", {-1, -1, -1}, 2},
+        {"mirrored in z, both sides drawn", {1, 1, -1}, 0},
+        {"mirrored twice is a turn, both sides drawn", {-1, 1, -1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cube->transform().SetLocalScale(c.scale);
+        cube->GetComponent<MeshRenderer>()->material()->SetFloat("_Cull", c.cull);
+        Draw();
+        const Pixel lit = At(sunward), dark = At(away);
+        EXPECT_NEAR(lit.Sum(), plainLit.Sum(), 9) << "lit " << lit << " plain " << plainLit;
+        EXPECT_NEAR(dark.Sum(), plainDark.Sum(), 9) << "dark " << dark << " plain " << plainDark;
+    }
 }
 
 TEST_F(LitScene, CubeCastsAShadowOnTheGround) {

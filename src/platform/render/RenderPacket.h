@@ -29,6 +29,10 @@ struct DrawBatch {
     std::uint32_t firstInstance = 0; // into ViewPacket::instances
     std::uint32_t instanceCount = 0;
     bool receiveShadows = true;
+    // Drawn through a transform that mirrors (negative determinant, e.g. a scale
+    // of -1 on one axis): its triangles wind the other way on screen, so the
+    // back end swaps which winding counts as the front.
+    bool mirrored = false;
 };
 
 enum class LightKind : std::uint8_t { Directional, Point, Spot };

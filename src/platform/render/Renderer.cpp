@@ -21,6 +21,13 @@ Renderer* g_current = nullptr;
 float Brightness(const Color& c, float intensity) { return std::max(0.0f, c.MaxColorComponent() * intensity); }
 
 Color Scaled(const Color& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+// The sign of the linear part's determinant: below zero the transform turns a
+// clockwise triangle counter-clockwise.
+bool Mirrors(const Matrix4x4& w) {
+    const Vector3 c0(w.m[0][0], w.m[0][1], w.m[0][2]), c1(w.m[1][0], w.m[1][1], w.m[1][2]), c2(w.m[2][0], w.m[2][1], w.m[2][2]);
+    return Vector3::Dot(c0, Vector3::Cross(c1, c2)) < 0.0f;
+}
 } // namespace
 
 Renderer::Renderer(std::unique_ptr<RenderDevice> device) : device_(std::move(device)) {
@@ -81,6 +88,7 @@ void Renderer::Submit(const MeshDraw& draw) {
     const Mesh& mesh = *draw.mesh;
     if (!Prepare(mesh)) return;
     const Bounds worldBounds = draw.localToWorld.TransformBounds(mesh.bounds());
+    const bool mirrored = Mirrors(draw.localToWorld);
     int first = 0;
     const int subMeshes = mesh.subMeshCount();
     for (int s = 0; s < subMeshes; ++s) {
@@ -88,7 +96,7 @@ void Renderer::Submit(const MeshDraw& draw) {
         const Material* material = s < static_cast<int>(draw.materials.size()) ? draw.materials[s] : nullptr;
         if (count > 0 && material) {
             items_.push_back(Item{&mesh, material, draw.localToWorld, worldBounds, mesh.gpu().id, first, count,
-                                  draw.layer, material->renderQueue(), draw.castShadows, draw.receiveShadows});
+                                  draw.layer, material->renderQueue(), draw.castShadows, draw.receiveShadows, mirrored});
         }
         first += count;
     }
@@ -123,12 +131,16 @@ void Renderer::BuildBatches(std::vector<std::uint32_t>& order, std::vector<DrawB
         b.indexCount = head.indexCount;
         b.material = head.material;
         b.receiveShadows = head.receiveShadows;
+        b.mirrored = head.mirrored;
         b.firstInstance = static_cast<std::uint32_t>(instances_.size());
         std::size_t j = i;
         for (; j < n; ++j) {
             const Item& it = items_[order[j]];
             if (it.meshId != head.meshId || it.firstIndex != head.firstIndex) break;
-            if (!forShadow && (it.material != head.material || it.receiveShadows != head.receiveShadows)) break;
+            // Shadow maps are drawn without culling, so winding does not split them.
+            if (!forShadow && (it.material != head.material || it.receiveShadows != head.receiveShadows ||
+                               it.mirrored != head.mirrored))
+                break;
             instances_.push_back(it.world);
         }
         b.instanceCount = static_cast<std::uint32_t>(j - i);
@@ -178,6 +190,7 @@ void Renderer::RenderCamera(const CameraDesc& camera) {
         if (x.meshId != y.meshId) return x.meshId < y.meshId;
         if (x.firstIndex != y.firstIndex) return x.firstIndex < y.firstIndex;
         if (x.receiveShadows != y.receiveShadows) return x.receiveShadows < y.receiveShadows;
+        if (x.mirrored != y.mirrored) return x.mirrored < y.mirrored;
         return a < b;
     });
     instances_.clear();
@@ -197,7 +210,7 @@ void Renderer::RenderCamera(const CameraDesc& camera) {
     for (std::uint32_t i : transparentOrder_) {
         const Item& it = items_[i];
         DrawBatch b{it.mesh, it.meshId, it.firstIndex, it.indexCount, it.material,
-                    static_cast<std::uint32_t>(instances_.size()), 1, it.receiveShadows};
+                    static_cast<std::uint32_t>(instances_.size()), 1, it.receiveShadows, it.mirrored};
         instances_.push_back(it.world);
         transparent_.push_back(b);
     }

@@ -124,6 +124,7 @@ private:
         int queue;
         bool castShadows;
         bool receiveShadows;
+        bool mirrored;
     };
     struct ParticleItem {
         const ParticleEmitter* emitter;

@@ -631,6 +631,7 @@ void GlRenderDevice::DrawMeshes(const ViewPacket& view, std::span<const DrawBatc
     const Material* bound = nullptr;
     const GlProgram* program = nullptr;
     int receive = -1;
+    int mirrored = -1;
     for (const DrawBatch& b : batches) {
         if (b.meshId == 0 || b.meshId > meshes_.size() || !meshes_[b.meshId - 1].used || !b.material) continue;
         const Material& m = *b.material;
@@ -669,11 +670,17 @@ void GlRenderDevice::DrawMeshes(const ViewPacket& view, std::span<const DrawBatc
                 receive = r;
             }
         }
+        if (static_cast<int>(b.mirrored) != mirrored) {
+            // Culling and gl_FrontFacing both follow this, so a mirrored object keeps its outside out.
+            glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+            mirrored = b.mirrored ? 1 : 0;
+        }
         BindInstances(meshes_[b.meshId - 1], b.firstInstance);
         glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT,
                                 Offset(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t)),
                                 static_cast<GLsizei>(b.instanceCount));
     }
+    glFrontFace(GL_CW);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
