@@ -4,6 +4,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/DropdownItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PointerEventData.h"
 #include "platform/ui/RectTransform.h"
@@ -71,6 +72,9 @@ void Dropdown::ClearOptions() {
     value_ = 0;
     RefreshShownValue();
 }
+
+bool Dropdown::IsExpanded() const { return static_cast<bool>(list_); }
+SceneObject* Dropdown::listObject() const { return list_.Get(); }
 
 void Dropdown::Show() {
     if (IsExpanded() || !IsActiveAndEnabled() || !IsInteractable()) return;
@@ -187,11 +191,6 @@ void Dropdown::Describe(FieldVisitor& v) {
     VisitOperation(v, "SetValueWithoutNotify", this, &Dropdown::SetValueWithoutNotify);
     VisitOperation(v, "Show", this, &Dropdown::Show);
     VisitOperation(v, "Hide", this, &Dropdown::Hide);
-}
-
-void DropdownItem::OnPointerClick(PointerEventData& e) {
-    if (e.button != PointerButton::Left) return;
-    if (Dropdown* d = owner.Get()) d->OnItemChosen(index);
 }
 
 } // namespace engine

@@ -49,9 +49,9 @@ public:
 
     void Show();
     void Hide();
-    bool IsExpanded() const { return static_cast<bool>(list_); }
+    bool IsExpanded() const;
     // The open list (its items are its children, in option order), or null.
-    SceneObject* listObject() const { return list_.Get(); }
+    SceneObject* listObject() const;
 
     // An item of the open list, or the blocker behind it (index -1), was clicked.
     void OnItemChosen(int index);
@@ -68,18 +68,6 @@ private:
     int value_ = 0;
     Ref<SceneObject> list_;
     Ref<SceneObject> blocker_;
-};
-
-// A click target made by an open drop-down: an item, or the full-screen
-// blocker that closes the list. Not meant for authoring.
-class DropdownItem : public Component, public IPointerClickHandler {
-public:
-    static constexpr const char* TypeNameStatic() { return "DropdownItem"; }
-
-    Ref<Dropdown> owner;
-    int index = -1; // -1: the blocker
-
-    void OnPointerClick(PointerEventData& e) override;
 };
 
 } // namespace engine
