@@ -216,6 +216,8 @@ TEST_F(NavAgentTest, CarriedOffTheMeshTheAgentStopsSteeringAndResumesWhenBack) {
     agent->transform().SetPosition({-7, 0, 14});
     EXPECT_FALSE(agent->isOnNavMesh());
     EXPECT_TRUE(agent->desiredVelocity().ExactlyEquals(Vector3::Zero()));
+    EXPECT_TRUE(agent->hasPath()) << "the path is kept";
+    EXPECT_LT(navtest::Horizontal(agent->path().corners.front(), west), 0.05f) << "from where it left the mesh";
     Frames(2);
     agent->transform().SetPosition({-7, 0, 6});
     EXPECT_TRUE(agent->isOnNavMesh());

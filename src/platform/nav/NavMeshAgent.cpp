@@ -71,15 +71,25 @@ dtObstacleAvoidanceParams AvoidanceParams(ObstacleAvoidanceType type) {
 
 // Everything the agent knows between frames. The corridor is the chain of
 // polygons from where the agent stands to the end of its path; it is moved
-// along as the object moves and planned again when it cannot follow.
+// along as the object moves and planned again when it cannot follow. Steering
+// needs only the next few corners; the whole corner list is made when read.
 struct NavAgentState {
+    static constexpr int kSteerCorners = 4;
+
     explicit NavAgentState(NavMeshAgent& owner) : agent(owner) { corridor.init(kMaxPathPolys); }
 
     NavMeshAgent& agent;
     std::shared_ptr<NavMesh> explicitMesh;
     std::shared_ptr<NavMesh> mesh;
     dtPathCorridor corridor;
-    NavMeshPath path;
+    NavMeshPath path;            // status always current; corners when cornersFresh
+    bool cornersFresh = false;
+    float steer[kSteerCorners * 3] = {};
+    unsigned char steerFlags[kSteerCorners] = {};
+    dtPolyRef steerPolys[kSteerCorners] = {};
+    int steerCount = 0;
+    float toLastSteer = 0.0f;    // m along the path to the last of the steering corners
+    bool endInSight = false;     // the last steering corner is the end of the path
     Vector3 requested, destination, desiredVelocity, velocity, position, lastObjectPosition;
     dtPolyRef destinationRef = 0;
     float lastTopology = 0.0f;
@@ -93,9 +103,12 @@ struct NavAgentState {
 
     Vector3 ObjectPosition() const { return agent.transform().position() - Vector3(0.0f, agent.baseOffset, 0.0f); }
     bool Usable() const { return mesh && !mesh->IsEmpty(); }
+    bool Steering() const { return onMesh && hasDestination && corridor.getPathCount() > 0; }
 
     void ClearPath() {
         path.Clear();
+        cornersFresh = true;
+        steerCount = 0;
         desiredVelocity = Vector3::Zero();
         complete = false;
     }
@@ -141,32 +154,29 @@ struct NavAgentState {
         onMesh = true;
         teleported = false;
         NavMeshImpl& m = mesh->impl();
+        float at[3];
+        ToFloats(on, at);
         if (follow) {
-            float target[3];
-            ToFloats(on, target);
-            corridor.movePosition(target, m.query, &m.filter);
+            corridor.movePosition(at, m.query, &m.filter);
             if (Dist2D(ToVector(corridor.getPos()), on) > kFollowTolerance) {
-                corridor.reset(ref, target);
+                corridor.reset(ref, at);
                 if (hasDestination) Replan();
             } else if (hasDestination) {
                 Tidy();
             }
         } else {
-            float at[3];
-            ToFloats(on, at);
             corridor.reset(ref, at);
             if (hasDestination) Replan();
         }
         position = ToVector(corridor.getPos());
-        ComputeSteering();
+        Steer();
     }
 
     // Shortcuts the corridor where the agent can now see further ahead.
     void Tidy() {
         NavMeshImpl& m = mesh->impl();
-        if (path.corners.size() >= 2) {
-            float next[3];
-            ToFloats(path.corners[std::min<std::size_t>(2, path.corners.size() - 1)], next);
+        if (steerCount > 0) {
+            const float* next = &steer[std::min(1, steerCount - 1) * 3];
             corridor.optimizePathVisibility(next, kOptimizeRange * std::max(agent.radius, 0.1f), m.query, &m.filter);
         }
         const float now = Time::time();
@@ -191,28 +201,68 @@ struct NavAgentState {
         lastTopology = Time::time();
     }
 
-    void ComputeSteering() {
+    // The next corners from where the agent stands, then the desired velocity.
+    void Steer() {
+        cornersFresh = false;
+        steerCount = 0;
         desiredVelocity = Vector3::Zero();
-        if (!onMesh || !hasDestination || corridor.getPathCount() == 0) {
-            if (!hasDestination) path.Clear();
+        if (!Steering()) {
+            if (!hasDestination) ClearPath();
             return;
         }
-        const bool fitted = mesh->impl().StraightPath(position, ToVector(corridor.getTarget()), corridor.getPath(),
-                                                      corridor.getPathCount(), path.corners, NavMeshPath::kMaxCorners);
-        if (path.corners.empty()) {
-            path.status = NavMeshPathStatus::PathInvalid;
-            return;
+        path.status = complete ? NavMeshPathStatus::PathComplete : NavMeshPathStatus::PathPartial;
+        NavMeshImpl& m = mesh->impl();
+        steerCount = corridor.findCorners(steer, steerFlags, steerPolys, kSteerCorners, m.query, &m.filter);
+        endInSight = steerCount == 0 || (steerFlags[steerCount - 1] & DT_STRAIGHTPATH_END) != 0;
+        toLastSteer = 0.0f;
+        Vector3 from = position;
+        for (int i = 0; i < steerCount; ++i) {
+            const Vector3 c = ToVector(&steer[i * 3]);
+            toLastSteer += Vector3::Distance(from, c);
+            from = c;
         }
-        path.status = complete && fitted ? NavMeshPathStatus::PathComplete : NavMeshPathStatus::PathPartial;
-        const float remaining = path.Length();
+        Desire();
+    }
+
+    // Metres left along the path: exact once the end is among the steering corners.
+    float Remaining() {
+        if (endInSight) return toLastSteer;
+        EnsureCorners();
+        return path.Length();
+    }
+
+    void Desire() {
+        desiredVelocity = Vector3::Zero();
+        if (!Steering() || steerCount == 0) return;
         const float stop = std::max(agent.stoppingDistance, kArriveDistance);
-        if (path.corners.size() < 2 || remaining <= stop) return;
-        const Vector3 dir = (path.corners[1] - position).Normalized();
-        float s = std::max(agent.speed, 0.0f);
-        if (agent.autoBraking && agent.acceleration > 0.0f)
-            s = std::min(s, std::sqrt(2.0f * agent.acceleration * (remaining - std::max(agent.stoppingDistance, 0.0f))));
-        desiredVelocity = dir * s;
+        const float speed = std::max(agent.speed, 0.0f);
+        const bool brakes = agent.autoBraking && agent.acceleration > 0.0f;
+        // Past the steering corners the path is at least toLastSteer long; only
+        // when that is within stopping or braking reach is the rest measured.
+        const float reach = stop + (brakes ? speed * speed / (2.0f * agent.acceleration) : 0.0f);
+        const float remaining = (endInSight || toLastSteer > reach) ? toLastSteer : Remaining();
+        if (endInSight && remaining <= stop) return;
+        float s = speed;
+        if (brakes && remaining < reach)
+            s = std::min(s, std::sqrt(2.0f * agent.acceleration * std::max(remaining - std::max(agent.stoppingDistance, 0.0f), 0.0f)));
+        if (s <= 0.0f) return;
+        desiredVelocity = (ToVector(steer) - position).Normalized() * s;
         Avoid();
+    }
+
+    // The whole corner list, made when someone reads it. Off the mesh it runs
+    // from where the agent last stood on it.
+    void EnsureCorners() {
+        if (cornersFresh) return;
+        cornersFresh = true;
+        if (!hasDestination || corridor.getPathCount() == 0 || !Usable()) {
+            path.corners.clear();
+            return;
+        }
+        const Vector3 from = ToVector(corridor.getPos());
+        mesh->impl().StraightPath(from, ToVector(corridor.getTarget()), corridor.getPath(), corridor.getPathCount(),
+                                  path.corners, NavMeshPath::kMaxCorners);
+        if (path.corners.empty()) path.corners.push_back(from);
     }
 
     // Bends the desired velocity around nearby agents that matter as much as
@@ -267,14 +317,14 @@ struct NavAgentState {
         } else {
             velocity = desiredVelocity;
         }
-        const float remaining = path.Length();
-        Vector3 next = position + velocity * dt;
-        if (desiredVelocity.SqrMagnitude() == 0.0f && remaining <= std::max(agent.stoppingDistance, kArriveDistance)) {
+        const float stop = std::max(agent.stoppingDistance, kArriveDistance);
+        if (desiredVelocity.SqrMagnitude() == 0.0f && endInSight && toLastSteer <= stop) {
             velocity = Vector3::Zero();
             return;
         }
-        if (velocity.Magnitude() * dt >= remaining && !path.corners.empty() && path.corners.size() <= 2) {
-            next = path.corners.back(); // the last leg: arrive instead of overshooting
+        Vector3 next = position + velocity * dt;
+        if (endInSight && steerCount <= 1 && velocity.Magnitude() * dt >= toLastSteer) {
+            next = ToVector(corridor.getTarget()); // the last leg: arrive instead of overshooting
             velocity = Vector3::Zero();
         }
         NavMeshImpl& m = mesh->impl();
@@ -284,7 +334,7 @@ struct NavAgentState {
         position = ToVector(corridor.getPos());
         agent.transform().SetPosition(position + Vector3(0.0f, agent.baseOffset, 0.0f));
         Tidy();
-        ComputeSteering();
+        Steer();
     }
 
     void Turn(float dt) {
@@ -334,7 +384,7 @@ void NavMeshAgent::Update() {
     const float dt = Time::deltaTime();
     s.Sync();
     if (updatePosition) {
-        if (s.onMesh && s.hasDestination && s.corridor.getPathCount() > 0 && dt > 0.0f) {
+        if (s.Steering() && dt > 0.0f) {
             s.Move(dt);
         } else {
             s.velocity = Vector3::Zero();
@@ -342,7 +392,7 @@ void NavMeshAgent::Update() {
     } else {
         if (dt > 0.0f) s.velocity = (transform().position() - s.lastObjectPosition) / dt;
         // Other agents moved since the last look: steer around where they are now.
-        if (s.onMesh && s.hasDestination) s.ComputeSteering();
+        if (s.Steering()) s.Desire();
     }
     if (updateRotation && dt > 0.0f) s.Turn(dt);
     s.lastObjectPosition = transform().position();
@@ -368,7 +418,7 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
         return fail();
     }
     if (!target.IsFinite()) return fail();
-    if (s.hasDestination && s.requested.ExactlyEquals(target) && s.path.status != NavMeshPathStatus::PathInvalid)
+    if (s.hasDestination && s.requested.ExactlyEquals(target) && s.Steering())
         return true;
     NavMeshImpl& m = s.mesh->impl();
     dtPolyRef ref = 0;
@@ -387,8 +437,8 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
     } else {
         s.Replan();
     }
-    s.ComputeSteering();
-    return s.path.status != NavMeshPathStatus::PathInvalid;
+    s.Steer();
+    return s.Steering();
 }
 
 void NavMeshAgent::ResetPath() {
@@ -424,17 +474,23 @@ const Vector3& NavMeshAgent::desiredVelocity() const {
 const Vector3& NavMeshAgent::velocity() const { return state_->velocity; }
 Vector3 NavMeshAgent::steeringTarget() const {
     state_->Sync();
-    const NavMeshPath& p = state_->path;
-    if (p.corners.size() >= 2) return p.corners[1];
-    return p.corners.empty() ? state_->position : p.corners.back();
+    if (state_->steerCount > 0) return ToVector(state_->steer);
+    return state_->Steering() ? ToVector(state_->corridor.getTarget()) : state_->position;
 }
 const NavMeshPath& NavMeshAgent::path() const {
     state_->Sync();
+    state_->EnsureCorners();
     return state_->path;
 }
-NavMeshPathStatus NavMeshAgent::pathStatus() const { return path().status; }
-bool NavMeshAgent::hasPath() const { return path().status != NavMeshPathStatus::PathInvalid && !path().corners.empty(); }
-float NavMeshAgent::remainingDistance() const { return path().Length(); }
+NavMeshPathStatus NavMeshAgent::pathStatus() const {
+    state_->Sync();
+    return state_->path.status;
+}
+bool NavMeshAgent::hasPath() const { return pathStatus() != NavMeshPathStatus::PathInvalid; }
+float NavMeshAgent::remainingDistance() const {
+    state_->Sync();
+    return state_->Steering() ? state_->Remaining() : 0.0f;
+}
 bool NavMeshAgent::isOnNavMesh() const {
     state_->Sync();
     return state_->onMesh;

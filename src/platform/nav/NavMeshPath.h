@@ -15,7 +15,8 @@ enum class NavMeshPathStatus {
 // A path over a navigation mesh as a polyline of corners: the first is the
 // start, the last the end, the ones between are where the path turns.
 struct NavMeshPath {
-    // Most corners a path keeps; a longer path stops there and reads as partial.
+    // Most corners a path holds. NavMesh::CalculatePath reads a longer path as
+    // partial; an agent still follows its whole corridor past them.
     static constexpr std::size_t kMaxCorners = 256;
 
     NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
