@@ -106,6 +106,78 @@ TEST_F(Particles, SwitchingEmissionOffStopsNewParticlesOnly) {
     Run(1.0f);
     EXPECT_EQ(e.particleCount(), n);
     EXPECT_TRUE(e.isPlaying());
+    // Switched back on, the still playing emitter carries on without a new Play.
+    e.emission.enabled = true;
+    Run(1.0f);
+    EXPECT_NEAR(e.particleCount(), n + 10, 1);
+}
+
+TEST_F(Particles, RateMultiplierScalesBothRatesButNotBursts) {
+    struct Case {
+        const char* name;
+        float multiplier;
+        int overTwoSeconds; // at 10 per second
+        int overFiveMetres; // at 2 per metre
+    };
+    const Case cases[] = {
+        {"as authored", 1.0f, 20, 10},
+        {"an impulse twice the reference", 2.0f, 40, 20},
+        {"half", 0.5f, 10, 5},
+        {"none", 0.0f, 0, 0},
+        {"negative reads as none", -3.0f, 0, 0},
+        {"absurd impact fills the emitter and no more", 1e30f, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleEmitter timed = e;
+        timed.main.maxParticles = 100;
+        timed.emission.rateOverTime = 10;
+        timed.emission.rateMultiplier = c.multiplier;
+        timed.Play();
+        for (int i = 0; i < 20; ++i) timed.Simulate(0.1f, Vector3::Zero(), Quaternion::Identity());
+        EXPECT_NEAR(timed.particleCount(), c.overTwoSeconds, 1);
+
+        ParticleEmitter moved = e;
+        moved.main.maxParticles = 100;
+        moved.emission.rateOverDistance = 2;
+        moved.emission.rateMultiplier = c.multiplier;
+        moved.Play();
+        for (int i = 0; i <= 10; ++i) moved.Simulate(0.1f, Vector3(0.5f * i, 0, 0), Quaternion::Identity());
+        EXPECT_NEAR(moved.particleCount(), c.overFiveMetres, 1);
+    }
+
+    e.emission.rateMultiplier = 0.0f;
+    e.emission.bursts = {{0.0f, 30, 1, 0.01f}};
+    e.Play();
+    e.Simulate(0.0f, Vector3::Zero(), Quaternion::Identity());
+    EXPECT_EQ(e.particleCount(), 30);
+}
+
+TEST_F(Particles, StartValuesChangedWhilePlayingShapeOnlyLaterParticles) {
+    e.shape.shape = ParticleEmitter::Shape::Point;
+    e.main.startColor = Color::Red();
+    e.main.startSize = 1.0f;
+    e.main.startSpeed = 1.0f;
+    e.Play();
+    e.Emit(3);
+    // As an exhaust does from the throttle every frame.
+    e.main.startColor = Color::Blue();
+    e.main.startSize = 3.0f;
+    e.main.startSpeed = 4.0f;
+    e.Emit(2);
+    e.Simulate(1.0f, Vector3::Zero(), Quaternion::Identity());
+    std::vector<ParticleVertex> q(20);
+    ASSERT_EQ(e.BuildQuads(Vector3::Right(), Vector3::Up(), q.data(), 5), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i < 3 ? "emitted before the change" : "emitted after it");
+        const bool later = i >= 3;
+        const ParticleVertex& lo = q[i * 4];
+        const ParticleVertex& hi = q[i * 4 + 3];
+        EXPECT_FLOAT_EQ(lo.r, later ? 0.0f : 1.0f);
+        EXPECT_FLOAT_EQ(lo.b, later ? 1.0f : 0.0f);
+        EXPECT_NEAR(hi.x - lo.x, later ? 3.0f : 1.0f, 1e-5f); // quad width = size
+        EXPECT_NEAR(lo.z, later ? 4.0f : 1.0f, 1e-5f);         // one second at the start speed along +z
+    }
 }
 
 TEST_F(Particles, BudgetCapsAllEmittersTogether) {

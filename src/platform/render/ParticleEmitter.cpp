@@ -58,6 +58,7 @@ void ParticleEmitter::EmissionModule::Describe(FieldVisitor& v) {
     Visit(v, "enabled", enabled);
     Visit(v, "rateOverTime", rateOverTime);
     Visit(v, "rateOverDistance", rateOverDistance);
+    Visit(v, "rateMultiplier", rateMultiplier);
     Visit(v, "bursts", bursts);
 }
 
@@ -267,12 +268,16 @@ void ParticleEmitter::Simulate(float dt, const Vector3& position, const Quaterni
         }
         if (delayLeft_ <= 0.0f && (step > 0.0f || cycleTime_ == 0.0f)) {
             if (emission.enabled) {
-                timeCarry_ += std::max(0.0f, emission.rateOverTime) * step;
+                const float k = std::isfinite(emission.rateMultiplier) ? std::max(0.0f, emission.rateMultiplier) : 0.0f;
+                timeCarry_ += std::max(0.0f, emission.rateOverTime * k) * step;
+                // No step can add more than the emitter holds; a huge rate must not overflow the count.
+                timeCarry_ = std::min(timeCarry_, static_cast<float>(capacity_) + 1.0f);
                 const int byTime = static_cast<int>(timeCarry_);
                 timeCarry_ -= static_cast<float>(byTime);
                 Spawn(byTime);
                 if (hasLastPosition_ && emission.rateOverDistance > 0.0f) {
-                    distanceCarry_ += Vector3::Distance(position, lastPosition_) * emission.rateOverDistance;
+                    distanceCarry_ += Vector3::Distance(position, lastPosition_) * emission.rateOverDistance * k;
+                    distanceCarry_ = std::min(distanceCarry_, static_cast<float>(capacity_) + 1.0f);
                     const int byDistance = static_cast<int>(distanceCarry_);
                     distanceCarry_ -= static_cast<float>(byDistance);
                     Spawn(byDistance);

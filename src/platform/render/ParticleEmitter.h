@@ -65,6 +65,9 @@ public:
         bool enabled = true;
         float rateOverTime = 10.0f;     // particles per second
         float rateOverDistance = 0.0f;  // particles per metre moved
+        // Scales both rates (not bursts), so an effect can follow an impact's
+        // strength without losing the authored rate. >= 0; 1 emits as authored.
+        float rateMultiplier = 1.0f;
         std::vector<Burst> bursts;
         void Describe(FieldVisitor& v);
     };
