@@ -6,13 +6,17 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/SceneSerializer.h"
 #include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
 #include "platform/nav/NavGeometryProvider.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshSurface.h"
+#include "platform/nav/NavTypes.h"
 #include "platform/tasks/TaskSystem.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +274,40 @@ TEST_F(NavSurfaceTest, TheCacheBesideTheSceneFileIsWrittenOnceAndReadAfter) {
     EXPECT_TRUE(surface->CacheFilePath().empty());
     EXPECT_EQ(Log::WarningCount() + Log::ErrorCount(), 0u);
     Assets::SetRoots(roots);
+}
+
+TEST_F(NavSurfaceTest, SceneFilesNameTheSurfaceAndTheAgentWithTheirFields) {
+    RegisterNavTypes();
+    const auto scene = nlohmann::ordered_json::parse(R"({"type": "Scene", "objects": [
+        {"name": "Navigation", "components": [{"type": "NavMeshSurface", "useCache": false, "layerMask": 5,
+            "settings": {"agentRadius": 1.0, "agentMaxClimb": 0.3, "cellSize": 0.2}}]},
+        {"name": "Walker", "transform": {"position": {"x": -10, "y": 0, "z": 0}},
+         "components": [{"type": "NavMeshAgent", "speed": 2, "radius": 1, "avoidancePriority": 0,
+            "obstacleAvoidanceType": 1, "updatePosition": false, "stoppingDistance": 1.5}]}]})");
+    ASSERT_EQ(SceneSerializer::BuildScene(engine.scene(), scene, "test scene"), 2);
+    EXPECT_EQ(Log::ErrorCount(), 0u);
+    NavMeshSurface* surface = engine.scene().FindFirstActive<NavMeshSurface>();
+    NavMeshAgent* agent = engine.scene().FindFirstActive<NavMeshAgent>();
+    ASSERT_TRUE(surface && agent);
+    EXPECT_FALSE(surface->useCache);
+    EXPECT_EQ(surface->layerMask, 5);
+    EXPECT_FLOAT_EQ(surface->settings.agentRadius, 1.0f);
+    EXPECT_FLOAT_EQ(surface->settings.agentMaxClimb, 0.3f);
+    EXPECT_FLOAT_EQ(surface->settings.cellSize, 0.2f);
+    EXPECT_FLOAT_EQ(agent->speed, 2.0f);
+    EXPECT_FLOAT_EQ(agent->radius, 1.0f);
+    EXPECT_EQ(agent->avoidancePriority, 0);
+    EXPECT_EQ(agent->obstacleAvoidanceType, ObstacleAvoidanceType::LowQualityObstacleAvoidance);
+    EXPECT_FALSE(agent->updatePosition);
+    EXPECT_TRUE(agent->updateRotation);
+    EXPECT_FLOAT_EQ(agent->stoppingDistance, 1.5f);
+
+    Frames(1);
+    ASSERT_TRUE(surface->navMesh());
+    EXPECT_FLOAT_EQ(surface->navMesh()->settings().agentRadius, 1.0f);
+    EXPECT_TRUE(agent->SetDestination({10, 0, 0}));
+    const auto written = SceneSerializer::Write(agent->sceneObject());
+    EXPECT_EQ(written["components"][0]["speed"], 2);
 }
 
 } // namespace
