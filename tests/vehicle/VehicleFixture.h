@@ -98,10 +98,10 @@ protected:
         bool input = true;
     };
 
-    // A large static floor whose top is at y = 0.
+    // A static floor whose top is at y = 0, long enough for a drive to top speed.
     static engine::SceneObject* Floor() {
         engine::SceneObject* ground = Child(nullptr, "Ground", {0.0f, -0.5f, 0.0f});
-        ground->AddComponent<engine::BoxCollider>()->SetSize({400.0f, 1.0f, 400.0f});
+        ground->AddComponent<engine::BoxCollider>()->SetSize({4000.0f, 1.0f, 4000.0f});
         return ground;
     }
 
