@@ -166,6 +166,45 @@ TEST_F(RenderScene, EveryMaterialSlotDrawsItsSubMesh) {
     EXPECT_NE(copies[1], glass.get());
 }
 
+TEST_F(RenderScene, EachSlotGetsItsOwnCopyEvenWhenSlotsShareAMaterial) {
+    auto threePart = MeshBuilder::Box()->Clone("ThreePart");
+    const std::vector<int> all = threePart->GetTriangles(0);
+    threePart->SetSubMeshCount(3);
+    for (int s = 0; s < 3; ++s)
+        threePart->SetTriangles(std::vector<int>(all.begin() + s * 12, all.begin() + (s + 1) * 12), s);
+    SceneObject* o = SceneObject::Create("Body");
+    o->AddComponent<MeshFilter>()->SetSharedMesh(threePart);
+    auto* r = o->AddComponent<MeshRenderer>();
+    auto trim = std::make_shared<Material>("Lit", "Trim");
+    r->SetSharedMaterials({paint.get(), trim.get(), paint.get()});
+
+    // A painter collects this renderer's own copy of every slot that shows the paint.
+    std::vector<Material*> painted;
+    auto collect = [&] {
+        for (int s = 0; s < r->materialCount(); ++s)
+            if (r->sharedMaterials()[static_cast<std::size_t>(s)] == paint.get()) painted.push_back(r->MaterialAt(s));
+    };
+    collect();
+    ASSERT_EQ(painted.size(), 2u);
+    EXPECT_NE(painted[0], painted[1]);
+    EXPECT_NE(painted[0]->instanceId(), painted[1]->instanceId());
+    EXPECT_EQ(r->MaterialAt(0), painted[0]); // asked again, the same copy
+    EXPECT_EQ(r->MaterialAt(2), painted[1]);
+    EXPECT_EQ(r->sharedMaterials()[1], trim.get()); // untouched slots stay shared
+    collect();
+    EXPECT_EQ(painted.size(), 2u); // a slot holding its copy no longer matches the paint
+
+    painted[0]->SetColor(Color::Red());
+    painted[0]->EnableKeyword("_EMISSION");
+    EXPECT_EQ(painted[1]->color(), Color::White());
+    EXPECT_FALSE(painted[1]->IsKeywordEnabled("_EMISSION"));
+    EXPECT_FALSE(paint->IsKeywordEnabled("_EMISSION"));
+    EXPECT_EQ(paint->color(), Color::White());
+    EXPECT_EQ(r->drawMaterials(), (std::vector<const Material*>{painted[0], trim.get(), painted[1]}));
+    EXPECT_EQ(r->MaterialAt(3), nullptr);
+    EXPECT_EQ(r->MaterialAt(-1), nullptr);
+}
+
 TEST_F(RenderScene, OwnMeshCopyLeavesTheSharedMeshAlone) {
     SceneObject* a = Drawn("A", Vector3::Zero());
     SceneObject* b = Drawn("B", Vector3::Zero());
