@@ -226,6 +226,9 @@ TEST_F(Draw, SpritesDrawTheirRegionOfTheTexture) {
     EXPECT_FLOAT_EQ(v0, 0.0f);
     EXPECT_FLOAT_EQ(v1, 1.0f);
     // The texture's top row (v = 1) is drawn at the image's top.
-    for (const ImDrawVert& v : list->VtxBuffer)
-        if (v.uv.y == 1.0f) EXPECT_NEAR(600.0f - v.pos.y, 150.0f, 1e-3f);
+    for (const ImDrawVert& v : list->VtxBuffer) {
+        if (v.uv.y == 1.0f) {
+            EXPECT_NEAR(600.0f - v.pos.y, 150.0f, 1e-3f);
+        }
+    }
 }

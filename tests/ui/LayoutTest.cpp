@@ -93,6 +93,10 @@ TEST_F(UiTest, CanvasScalesWithTheScreen) {
     EXPECT_FLOAT_EQ(canvas->scale(), 2.0f);
     ExpectRect({700, 550, 200, 100}, box->ScreenRect());
     ExpectRect({40, 40, 20, 20}, corner->ScreenRect());
+    // Pointers are in pixels: they find the scaled rects.
+    box->sceneObject().AddComponent<Image>();
+    EXPECT_EQ(EventSystem::RaycastAt({705, 555}), &box->sceneObject());
+    EXPECT_EQ(EventSystem::RaycastAt({695, 555}), nullptr);
 
     struct Case {
         const char* name;

@@ -75,8 +75,14 @@ TEST_F(Widgets, ButtonCallsListenersAndAuthoredReceiversWhileInteractable) {
     EXPECT_EQ(listened, 1);
     EXPECT_EQ(counter->bumps, 1);
 
-    // The state tint follows: pressed while held, disabled when not interactable.
+    // The state tint follows: highlighted under the mouse, pressed while held,
+    // disabled when not interactable.
     button->interactable = true;
+    Hover({200, 125}, EventSystem::kMousePointerId);
+    EXPECT_EQ(button->CurrentState(), Selectable::State::Highlighted);
+    EXPECT_EQ(o->GetComponent<Image>()->crossFadeColor(), button->colors.highlightedColor);
+    Hover({20, 20}, EventSystem::kMousePointerId);
+    EXPECT_EQ(button->CurrentState(), Selectable::State::Normal);
     Press({200, 125});
     EXPECT_EQ(button->CurrentState(), Selectable::State::Pressed);
     EXPECT_EQ(o->GetComponent<Image>()->crossFadeColor(), button->colors.pressedColor);

@@ -18,7 +18,8 @@ namespace engine {
 // fonts/ folders and then in the system's DejaVu folder. Each face is baked
 // at a few pixel sizes; a label uses the smallest bake at least as large as it
 // draws and scales it. A face asked for during a frame is baked before the
-// next one (the atlas cannot change mid-frame). Main thread only.
+// next one (the atlas cannot change mid-frame). The library and its atlas
+// live until the process ends. Main thread only.
 class FontLibrary {
 public:
     enum class Status { Ready, Pending, Missing };

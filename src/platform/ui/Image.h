@@ -14,14 +14,13 @@ public:
 
     enum class Type { Simple = 0, Filled = 1 };
     enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
-    // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.
-    // Radial360: where the fill starts, 0 bottom, 1 right, 2 top, 3 left.
-    using FillOrigin = int;
 
     ObjectRef<Sprite> sprite;
     Type imageType = Type::Simple; // not "type": data uses that key for the component's own type
     FillMethod fillMethod = FillMethod::Horizontal;
-    FillOrigin fillOrigin = 0;
+    // Where the fill starts. Horizontal: 0 left, 1 right. Vertical: 0 bottom,
+    // 1 top. Radial360: 0 bottom, 1 right, 2 top, 3 left.
+    int fillOrigin = 0;
     float fillAmount = 1.0f;    // 0..1, Filled only
     bool fillClockwise = true;  // Radial360 only
 
