@@ -7,7 +7,9 @@
 #include "vehicle/input/TORVA_UIController.h"
 #include "vehicle/input/TORVA_UI_Joystick.h"
 #include "vehicle/input/TORVA_UI_SteeringWheelController.h"
+#include "vehicle/input/VehicleMobileTypes.h"
 
+#include "platform/core/ComponentType.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/input/InputDevice.h"
@@ -329,6 +331,17 @@ TEST_F(MobileControls, TiltSteersThroughTheAccelerometer) {
     scripted.Set("<Accelerometer>/acceleration", Vector3{-0.9f, -0.4f, 0.0f});
     Frame();
     EXPECT_EQ(mobile->steerInput, -1.0f) << "clamped";
+}
+
+} // namespace
+
+namespace {
+
+TEST(VehicleMobileTypes, SceneFilesCanNameEveryControl) {
+    RegisterVehicleMobileTypes();
+    for (const char* name : {"TORVA_UIController", "TORVA_UI_Joystick", "TORVA_UI_SteeringWheelController",
+                             "TORVA_MobileInputs"})
+        EXPECT_NE(engine::ComponentTypes::Find(name), nullptr) << name;
 }
 
 } // namespace
