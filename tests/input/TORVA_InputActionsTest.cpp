@@ -8,7 +8,10 @@
 #include "platform/input/InputControlPath.h"
 #include "platform/input/InputActionMap.h"
 #include "platform/input/InputDevice.h"
+#include "platform/input/Input.h"
 #include "platform/input/InputLayout.h"
+
+#include "support/AllocationCounter.h"
 
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
@@ -498,6 +501,47 @@ TEST_F(VehicleActions, DisposeReleasesTheAssetAndEveryHandle) {
     actions->Camera().AddCallbacks(&a); // nothing to subscribe to
     Frame();
     actions->Dispose();
+}
+
+} // namespace
+
+namespace {
+
+// The whole vehicle definition, the classic axes and the key queries, read
+// every frame as the input manager does: nothing is allocated once running.
+TEST(VehicleActionsRunning, SteadyFramesAllocateNothing) {
+    engine::Log::SetEcho(false);
+    InputSystem system(InputSettings{}, "input/InputAxes");
+    ScriptedInput scripted(system);
+    InputDevice* keyboard = scripted.AddKeyboard();
+    InputDevice* mouse = scripted.AddMouse();
+    InputDevice* pad = scripted.AddGamepad();
+    InputDevice* wheel = scripted.AddG920();
+    TORVA_InputActions actions;
+    actions.Enable();
+    int commands = 0;
+    actions.Vehicle().GearShiftUp()->performed.Subscribe([&](const InputActionCallbackContext&) { ++commands; });
+    const int w = keyboard->FindControl("w"), shift = keyboard->FindControl("shift"), delta = mouse->FindControl("delta");
+    const int trigger = pad->FindControl("rightTrigger"), stick = wheel->FindControl("stick");
+    float sink = 0.0f;
+    const auto frame = [&](int i) {
+        system.Update();
+        keyboard->Write(w, (i / 4) % 2 ? 1.0f : 0.0f);
+        keyboard->Write(shift, (i / 3) % 2 ? 1.0f : 0.0f);
+        mouse->Accumulate(delta, Vector2{1.0f, -1.0f});
+        pad->Write(trigger, static_cast<float>(i % 10) / 10.0f);
+        wheel->Write(stick, Vector2{static_cast<float>(i % 7) / 7.0f - 0.5f, -1.0f});
+        sink += actions.Vehicle().Throttle()->ReadValue<float>() + actions.Vehicle().Steering()->ReadValue<float>() +
+                actions.Camera().Orbit()->ReadValue<Vector2>().x + Input::GetAxis("TORVA_Throttle") +
+                Input::GetAxis("Mouse X") + (Input::GetKeyDown(Key::LeftShift) ? 1.0f : 0.0f);
+    };
+    for (int i = 0; i < 10; ++i) frame(i);
+    testsupport::AllocationScope scope;
+    for (int i = 10; i < 130; ++i) frame(i);
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_GT(commands, 10);
+    EXPECT_GT(sink, 0.0f);
+    engine::Log::SetEcho(true);
 }
 
 } // namespace

@@ -15,9 +15,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Never destroyed: an asset held by a static (the vehicle's class-wide action
+// wrapper) may leave the list at exit, after function statics are gone.
 std::vector<InputActionAsset*>& Registry() {
-    static std::vector<InputActionAsset*> assets;
-    return assets;
+    static auto* assets = new std::vector<InputActionAsset*>();
+    return *assets;
 }
 
 // Reads an optional member; a member of the wrong type is reported and left at its default.
