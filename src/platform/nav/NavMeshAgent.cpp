@@ -103,7 +103,9 @@ struct NavAgentState {
 
     Vector3 ObjectPosition() const { return agent.transform().position() - Vector3(0.0f, agent.baseOffset, 0.0f); }
     bool Usable() const { return mesh && !mesh->IsEmpty(); }
-    bool Steering() const { return onMesh && hasDestination && corridor.getPathCount() > 0; }
+    // A corridor reset without a polygon (on a new mesh) still counts one entry: 0.
+    bool HasCorridor() const { return corridor.getPathCount() > 0 && corridor.getFirstPoly() != 0; }
+    bool Steering() const { return onMesh && hasDestination && HasCorridor(); }
 
     void ClearPath() {
         path.Clear();
@@ -150,7 +152,7 @@ struct NavAgentState {
             desiredVelocity = Vector3::Zero();
             return;
         }
-        const bool follow = onMesh && !teleported && corridor.getPathCount() > 0;
+        const bool follow = onMesh && !teleported && HasCorridor();
         onMesh = true;
         teleported = false;
         NavMeshImpl& m = mesh->impl();
@@ -255,7 +257,7 @@ struct NavAgentState {
     void EnsureCorners() {
         if (cornersFresh) return;
         cornersFresh = true;
-        if (!hasDestination || corridor.getPathCount() == 0 || !Usable()) {
+        if (!hasDestination || !HasCorridor() || !Usable()) {
             path.corners.clear();
             return;
         }
@@ -424,7 +426,7 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
     dtPolyRef ref = 0;
     Vector3 end;
     if (!m.LocateDestination(target, ref, end)) return fail();
-    const bool samePolygon = s.hasDestination && s.complete && ref == s.destinationRef && s.corridor.getPathCount() > 0;
+    const bool samePolygon = s.hasDestination && s.complete && ref == s.destinationRef && s.HasCorridor();
     s.requested = target;
     s.destination = end;
     s.destinationRef = ref;
@@ -445,7 +447,7 @@ void NavMeshAgent::ResetPath() {
     NavAgentState& s = *state_;
     s.hasDestination = false;
     s.ClearPath();
-    if (s.corridor.getPathCount() > 0) s.corridor.reset(s.corridor.getFirstPoly(), s.corridor.getPos());
+    if (s.HasCorridor()) s.corridor.reset(s.corridor.getFirstPoly(), s.corridor.getPos());
 }
 
 bool NavMeshAgent::Warp(const Vector3& position) {

@@ -37,7 +37,10 @@ struct NavMeshSurface::Pending {
 };
 
 NavMeshSurface::NavMeshSurface() = default;
-NavMeshSurface::~NavMeshSurface() { CancelPending(); }
+NavMeshSurface::~NavMeshSurface() {
+    CancelPending();
+    std::erase(ActiveSurfaces(), this);
+}
 
 void NavMeshSurface::Describe(FieldVisitor& v) {
     Visit(v, "settings", settings);
