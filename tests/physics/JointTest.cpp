@@ -1,1 +1,174 @@
-#include <gtest/gtest.h>
+// Configurable and fixed joints: per-axis freedom, limits, anchors, run-time
+// reconnection, world-space axes and breaking.
+#include "PhysicsFixture.h"
+
+#include "platform/math/Mathf.h"
+
+
+using namespace engine;
+
+namespace {
+
+class JointTest : public PhysicsFixture {
+protected:
+    BodyId Box(const Vector3& at, float mass = 1.0f) { return CreateBox(at, {0.5f, 0.5f, 0.5f}, mass); }
+    static ConfigurableJointDesc Locked(BodyId body) {
+        ConfigurableJointDesc d;
+        d.body = body;
+        d.xMotion = d.yMotion = d.zMotion = JointMotion::Locked;
+        d.angularXMotion = d.angularYMotion = d.angularZMotion = JointMotion::Locked;
+        return d;
+    }
+};
+
+TEST_F(JointTest, AFixedJointHoldsABoxToTheWorldAndToAnotherBody) {
+    const BodyId hung = Box({0, 5, 0});
+    world().CreateFixedJoint(hung, BodyId{});
+    const BodyId carried = Box({1, 5, 0});
+    world().CreateFixedJoint(carried, hung);
+    Simulate(2.0f);
+    EXPECT_TRUE(world().GetBodyPose(hung).position == Vector3(0, 5, 0));
+    EXPECT_NEAR(Vector3::Distance(world().GetBodyPose(carried).position, Vector3(1, 5, 0)), 0.0f, 0.005f);
+}
+
+TEST_F(JointTest, AHingeSwingsAboutItsAxisAndKeepsItsAnchor) {
+    // A pendulum: anchored 1 m above the box, free only about the world z axis.
+    const BodyId bob = Box({1, 5, 0});
+    ConfigurableJointDesc d = Locked(bob);
+    d.anchor = {-1, 0, 0};
+    d.axis = {0, 0, 1};
+    d.angularXMotion = JointMotion::Free;
+    const JointId j = world().CreateJoint(d);
+    ASSERT_TRUE(world().IsAlive(j));
+    float lowest = 10.0f;
+    SimulateWhile(2.0f, [&](int) {
+        const Vector3 p = world().GetBodyPose(bob).position;
+        EXPECT_NEAR(Vector3::Distance(p, Vector3(0, 5, 0)), 1.0f, 0.02f);
+        EXPECT_NEAR(p.z, 0.0f, 1e-3f);
+        lowest = std::min(lowest, p.y);
+    });
+    EXPECT_LT(lowest, 4.05f); // swung through the bottom
+}
+
+TEST_F(JointTest, LimitedAxesStopAtTheirLimits) {
+    struct Case {
+        const char* name;
+        bool angular;
+        float limit;
+    };
+    for (const Case c : {Case{"linear y within 0.3 m", false, 0.3f}, Case{"angular x within 20 degrees", true, 20.0f}}) {
+        SCOPED_TRACE(c.name);
+        ResetWorld();
+        const BodyId b = Box({0, 5, 0});
+        ConfigurableJointDesc d = Locked(b);
+        if (c.angular) {
+            d.anchor = {0, 0.5f, 0};
+            d.axis = {0, 0, 1};
+            d.angularXMotion = JointMotion::Limited;
+            d.lowAngularXLimit.limit = -c.limit;
+            d.highAngularXLimit.limit = c.limit;
+        } else {
+            d.yMotion = JointMotion::Limited;
+            d.linearLimit.limit = c.limit;
+        }
+        world().CreateJoint(d);
+        world().AddForceAtPosition(b, {20, 0, 0}, {0, 4.5f, 0}, ForceMode::Impulse);
+        float worst = 0.0f;
+        SimulateWhile(2.0f, [&](int) {
+            const Pose p = world().GetBodyPose(b);
+            worst = std::max(worst, c.angular ? Quaternion::Angle(Quaternion::Identity(), p.rotation) : 5.0f - p.position.y);
+        });
+        EXPECT_GT(worst, 0.5f * c.limit); // it did move
+        EXPECT_LT(worst, c.limit * 1.1f + 0.01f);
+    }
+}
+
+TEST_F(JointTest, BreaksPastItsForceAndReportsIt) {
+    const BodyId light = Box({0, 5, 0}, 1.0f);
+    ConfigurableJointDesc d = Locked(light);
+    d.breakForce = 50.0f; // 10 N of weight holds
+    const JointId j = world().CreateJoint(d);
+    Simulate(1.0f);
+    EXPECT_FALSE(world().IsJointBroken(j));
+    EXPECT_NEAR(world().GetJointForce(j).y, 9.81f, 0.5f);
+    world().SetMass(light, 10.0f); // 98 N: too much
+    bool reported = false;
+    SimulateWhile(0.5f, [&](int) {
+        for (JointId b : world().BrokenJoints()) reported = reported || b == j;
+    });
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(world().IsJointBroken(j));
+    EXPECT_LT(world().GetBodyPose(light).position.y, 4.5f); // falling
+}
+
+TEST_F(JointTest, TheConnectedBodyCanChangeWhileRunning) {
+    const BodyId a = Box({0, 5, 0});
+    const BodyId anchorA = Box({0, 6, 0});
+    const BodyId anchorB = Box({3, 6, 0});
+    world().CreateFixedJoint(anchorA, BodyId{});
+    world().CreateFixedJoint(anchorB, BodyId{});
+    ConfigurableJointDesc d = Locked(a);
+    d.connectedBody = anchorA;
+    const JointId j = world().CreateJoint(d);
+    Simulate(0.5f);
+    EXPECT_NEAR(world().GetBodyPose(a).position.y, 5.0f, 0.01f);
+    // Moved under the other anchor, then connected to it there.
+    world().SetBodyPose(a, At({3, 5, 0}));
+    world().SetJointConnectedBody(j, anchorB);
+    EXPECT_EQ(world().GetJointDesc(j)->connectedBody, anchorB);
+    Simulate(0.5f);
+    EXPECT_NEAR(Vector3::Distance(world().GetBodyPose(a).position, Vector3(3, 5, 0)), 0.0f, 0.01f); // held by the new one
+    world().DestroyBody(anchorB); // left hanging on the world where it is
+    Simulate(0.5f);
+    EXPECT_TRUE(world().IsAlive(j));
+    EXPECT_NEAR(world().GetBodyPose(a).position.y, 5.0f, 0.02f);
+}
+
+TEST_F(JointTest, WorldSpaceAxesIgnoreTheBodysTurn) {
+    const Quaternion turned = Quaternion::AngleAxis(90.0f, Vector3::Up());
+    for (bool worldSpace : {false, true}) {
+        SCOPED_TRACE(worldSpace);
+        ResetWorld();
+        BodyDesc bd;
+        const BodyId b = world().CreateBody(bd, At({0, 5, 0}, turned));
+        ColliderDesc c;
+        world().CreateCollider(c, b, At({0, 0, 0}));
+        ConfigurableJointDesc d = Locked(b);
+        d.axis = {1, 0, 0};
+        d.configuredInWorldSpace = worldSpace;
+        d.xMotion = JointMotion::Free; // slides along the joint's x only
+        world().CreateJoint(d);
+        world().SetUseGravity(b, false);
+        world().AddForce(b, {3, 0, 3}, ForceMode::VelocityChange);
+        Simulate(1.0f);
+        const Vector3 p = world().GetBodyPose(b).position;
+        // Local x turned 90 degrees about y is world -z; the world-space axis stays world x.
+        if (worldSpace) {
+            EXPECT_NEAR(p.z, 0.0f, 0.01f);
+            EXPECT_GT(p.x, 1.0f);
+        } else {
+            EXPECT_NEAR(p.x, 0.0f, 0.01f);
+            EXPECT_GT(std::fabs(p.z), 1.0f);
+        }
+    }
+}
+
+TEST_F(JointTest, BadSetUpsAreRefused) {
+    const BodyId b = Box({0, 5, 0});
+    Log::ClearTail();
+    EXPECT_TRUE(world().CreateJoint(ConfigurableJointDesc{}).IsNone());
+    ConfigurableJointDesc self = Locked(b);
+    self.connectedBody = b;
+    EXPECT_TRUE(world().CreateJoint(self).IsNone());
+    ConfigurableJointDesc nan = Locked(b);
+    nan.anchor = {NAN, 0, 0};
+    nan.axis = {0, 0, 0};
+    nan.breakForce = -1.0f;
+    const JointId j = world().CreateJoint(nan);
+    EXPECT_TRUE(world().IsAlive(j));
+    EXPECT_EQ(Log::ErrorCount(), 5u); // no body, self, anchor, axis, break force
+    Simulate(0.5f);
+    EXPECT_TRUE(world().GetBodyPose(b).position.IsFinite());
+}
+
+} // namespace

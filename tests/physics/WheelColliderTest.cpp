@@ -1,1 +1,242 @@
-#include <gtest/gtest.h>
+// One wheel's contract: what is written to it and read from it — load and sprung
+// mass, spin and slip, the ground hit, pose, sub-steps — and what it must not
+// touch: its own vehicle, walls beside it, bad settings.
+#include "PhysicsFixture.h"
+
+#include "platform/math/Mathf.h"
+
+using namespace engine;
+
+namespace {
+
+class WheelColliderTest : public PhysicsFixture {
+protected:
+    std::unique_ptr<FourWheelRig> Rig(const Vector3& at = {0, 0.6f, 0}, FourWheelRigSettings s = {}) {
+        return std::make_unique<FourWheelRig>(world(), At(at), s);
+    }
+    WheelGroundHit Hit(WheelId w) {
+        WheelGroundHit h;
+        world().GetWheelGroundHit(w, h);
+        return h;
+    }
+};
+
+TEST_F(WheelColliderTest, SprungMassesCarryTheBodyAndFollowTheCentreOfMass) {
+    CreateFloor(0.0f);
+    auto rig = Rig();
+    Step(1);
+    float total = 0.0f;
+    for (int i = 0; i < 4; ++i) total += world().GetWheelSprungMass(rig->wheel(i));
+    EXPECT_NEAR(total, 1400.0f, 0.5f);
+    EXPECT_NEAR(world().GetWheelSprungMass(rig->wheel(0)), 350.0f, 0.5f);
+    // Centre of mass moved 0.65 m forward (a quarter of the wheelbase): the front carries 3/4.
+    world().SetCenterOfMass(rig->body(), {0, 0, 0.65f});
+    Step(1);
+    const float front = world().GetWheelSprungMass(rig->wheel(0)) + world().GetWheelSprungMass(rig->wheel(1));
+    EXPECT_NEAR(front, 1050.0f, 1.0f);
+    Simulate(4.0f);
+    // Both axles still sit at the target position: the nose does not dive.
+    const float d = rig->settings().suspensionDistance * rig->settings().spring.targetPosition;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(world().GetWheelSuspensionCompression(rig->wheel(i)), d, 0.002f);
+}
+
+TEST_F(WheelColliderTest, TheGroundHitDescribesTheContactAndItsLoad) {
+    const ColliderId floor = CreateFloor(0.0f);
+    auto rig = Rig();
+    Simulate(3.0f);
+    const WheelGroundHit h = Hit(rig->wheel(FourWheelRig::FrontRight));
+    EXPECT_EQ(h.collider, floor);
+    EXPECT_TRUE(h.normal == Vector3::Up());
+    EXPECT_TRUE(h.forwardDir == Vector3::Forward());
+    EXPECT_TRUE(h.sidewaysDir == Vector3::Right());
+    EXPECT_NEAR(h.point.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(h.point.x, 0.5f * rig->settings().track, 1e-3f);
+    EXPECT_NEAR(h.force, 350.0f * 9.81f, 5.0f);
+    Vector3 p;
+    Quaternion q;
+    world().GetWheelWorldPose(rig->wheel(FourWheelRig::FrontRight), p, q);
+    EXPECT_NEAR(p.y, rig->settings().wheelRadius, 1e-3f);
+    world().SetWheelSteerAngle(rig->wheel(FourWheelRig::FrontRight), 30.0f);
+    world().GetWheelWorldPose(rig->wheel(FourWheelRig::FrontRight), p, q);
+    EXPECT_TRUE(q * Vector3::Forward() == Quaternion::AngleAxis(30.0f, Vector3::Up()) * Vector3::Forward());
+}
+
+TEST_F(WheelColliderTest, SpinAndSlipFollowDriveAndBrake) {
+    CreateFloor(0.0f);
+    auto rig = Rig();
+    Simulate(2.0f);
+    rig->SetMotorTorque(250.0f);
+    Simulate(3.0f);
+    const WheelGroundHit driving = Hit(rig->wheel(0));
+    EXPECT_GT(driving.forwardSlip, 0.01f);
+    EXPECT_LT(driving.forwardSlip, 0.2f); // grips near the curve's linear part
+    rig->SetMotorTorque(0.0f);
+    Simulate(1.0f);
+    // Rolling free, the tyre's surface moves with the ground.
+    const float surface = world().GetWheelRpm(rig->wheel(0)) * 2.0f * Mathf::PI / 60.0f * rig->settings().wheelRadius;
+    EXPECT_NEAR(surface, rig->ForwardSpeed(), 0.02f * rig->ForwardSpeed());
+    rig->SetBrakeTorque(5000.0f); // far past lock
+    Step(5);
+    EXPECT_EQ(world().GetWheelRpm(rig->wheel(0)), 0.0f);
+    EXPECT_LT(Hit(rig->wheel(0)).forwardSlip, -0.9f);
+    // Turning: the front tyres slide a little to the outside of the turn.
+    rig->SetBrakeTorque(0.0f);
+    rig->SetMotorTorque(150.0f);
+    rig->SetSteerAngle(20.0f);
+    Simulate(1.0f);
+    EXPECT_LT(Hit(rig->wheel(0)).sidewaysSlip, -0.005f);
+}
+
+TEST_F(WheelColliderTest, AnAirborneWheelSpinsFreelyAndBrakesToAStop) {
+    BodyDesc bd;
+    bd.useGravity = false;
+    const BodyId b = world().CreateBody(bd, At({0, 10, 0}));
+    WheelSettings s;
+    const WheelId w = world().CreateWheel(b, s);
+    world().SetWheelMotorTorque(w, 100.0f);
+    Simulate(0.5f);
+    EXPECT_FALSE(world().IsWheelGrounded(w));
+    WheelGroundHit h;
+    EXPECT_FALSE(world().GetWheelGroundHit(w, h));
+    EXPECT_FALSE(h.collider);
+    // 100 N*m on 20 kg * 0.5^2 / 2 = 2.5 kg m^2, less its damping.
+    EXPECT_GT(world().GetWheelRpm(w), 0.8f * 100.0f / 2.5f * 0.5f * 60.0f / (2 * Mathf::PI));
+    world().SetWheelMotorTorque(w, 0.0f);
+    world().SetWheelBrakeTorque(w, 500.0f);
+    Simulate(1.0f);
+    EXPECT_EQ(world().GetWheelRpm(w), 0.0f);
+    EXPECT_TRUE(world().GetBodyPose(b).position == Vector3(0, 10, 0)); // no ground, no force
+}
+
+TEST_F(WheelColliderTest, WheelsIgnoreTheirOwnVehicleAndWallsBesideThem) {
+    CreateFloor(0.0f);
+    FourWheelRigSettings s;
+    auto rig = Rig({0, 0.5f, 0}, s);
+    // A collider of the body itself right under a wheel, and a door body of the same vehicle.
+    ColliderDesc skid;
+    skid.shape.size = {0.3f, 0.05f, 0.3f};
+    world().CreateCollider(skid, rig->body(), At({-0.5f * s.track, -0.25f, 0.5f * s.wheelBase}));
+    const BodyId door = CreateBox({0.5f * s.track, 0.1f, 0.5f * s.wheelBase}, {0.3f, 0.05f, 0.3f}, 5.0f);
+    world().SetConstraints(door, FreezeAll);
+    world().SetBodyGroup(door, 77);
+    world().SetBodyGroup(rig->body(), 77);
+    // A tall wall 3 cm outside the rear right tyre.
+    ColliderDesc wall;
+    wall.shape.size = {0.2f, 2.0f, 1.0f};
+    world().CreateCollider(wall, At({0.5f * s.track + 0.5f * s.wheelWidth + 0.03f + 0.1f, 1.0f, -0.5f * s.wheelBase}));
+    Simulate(3.0f);
+    const float rest = s.suspensionDistance * s.spring.targetPosition;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(world().GetWheelSuspensionCompression(rig->wheel(i)), rest, 0.01f);
+    }
+}
+
+TEST_F(WheelColliderTest, AKerbAheadLiftsTheWheelBeforeItsCentreReachesIt) {
+    CreateFloor(0.0f);
+    ColliderDesc kerb;
+    kerb.shape.size = {6.0f, 0.1f, 4.0f};
+    world().CreateCollider(kerb, At({0, 0.05f, 5.0f})); // from z = 3
+    FourWheelRigSettings s;
+    s.bodyLayer = 8;
+    auto rig = Rig({0, 0.5f, 0}, s);
+    Simulate(2.0f);
+    rig->SetMotorTorque(120.0f);
+    float firstLift = -1.0f;
+    const float rest = world().GetWheelSuspensionCompression(rig->wheel(0));
+    SimulateWhile(6.0f, [&](int) {
+        Vector3 p;
+        Quaternion q;
+        world().GetWheelWorldPose(rig->wheel(0), p, q);
+        if (firstLift < 0.0f && world().GetWheelSuspensionCompression(rig->wheel(0)) > rest + 0.02f) firstLift = p.z;
+        QueryHit h;
+        if (world().Raycast(p + Vector3(0, 5, 0), Vector3::Down(), h, 10.0f, 1u)) {
+            EXPECT_LT(h.point.y - (p.y - 0.34f), 0.01f) << "at z " << p.z;
+        }
+    });
+    ASSERT_GT(firstLift, 0.0f);
+    EXPECT_LT(firstLift, 3.0f);      // the tyre's front met the edge first
+    EXPECT_GT(firstLift, 3.0f - 0.34f);
+    EXPECT_GT(rig->Position().z, 4.0f); // and the rig climbed it
+}
+
+TEST_F(WheelColliderTest, SubStepsAreConfigurableAndAgree) {
+    std::vector<float> speeds;
+    for (int steps : {1, 4, 12}) {
+        SCOPED_TRACE(steps);
+        ResetWorld();
+        CreateFloor(0.0f);
+        auto rig = Rig();
+        world().ConfigureVehicleSubsteps(rig->body(), 5.0f, steps, steps);
+        Simulate(2.0f);
+        rig->SetMotorTorque(300.0f);
+        Simulate(3.0f);
+        speeds.push_back(rig->ForwardSpeed());
+    }
+    EXPECT_NEAR(speeds[0], speeds[2], 0.02f * speeds[2]);
+    EXPECT_NEAR(speeds[1], speeds[2], 0.02f * speeds[2]);
+    Log::ClearTail();
+    auto rig = Rig({10, 0.6f, 0});
+    world().ConfigureVehicleSubsteps(rig->body(), NAN, 0, -3);
+    EXPECT_EQ(Log::ErrorCount(), 1u);
+    Step(10);
+    EXPECT_TRUE(rig->Position().IsFinite());
+}
+
+TEST_F(WheelColliderTest, BadSettingsAreReportedClampedAndNeverReachTheWorld) {
+    CreateFloor(0.0f);
+    auto rig = Rig();
+    struct Case {
+        const char* field;
+        void (*apply)(WheelSettings&);
+        bool (*check)(const WheelSettings&);
+    };
+    const Case cases[] = {
+        {"radius", [](WheelSettings& s) { s.radius = 0.0f; }, [](const WheelSettings& s) { return s.radius > 0.0f; }},
+        {"radius", [](WheelSettings& s) { s.radius = NAN; }, [](const WheelSettings& s) { return s.radius == 0.34f; }},
+        {"mass", [](WheelSettings& s) { s.mass = -20.0f; }, [](const WheelSettings& s) { return s.mass > 0.0f; }},
+        {"suspensionDistance", [](WheelSettings& s) { s.suspensionDistance = 0.0f; }, [](const WheelSettings& s) { return s.suspensionDistance > 0.0f; }},
+        {"suspensionDistance", [](WheelSettings& s) { s.suspensionDistance = -1.0f; }, [](const WheelSettings& s) { return s.suspensionDistance > 0.0f; }},
+        {"spring", [](WheelSettings& s) { s.suspensionSpring.spring = INFINITY; }, [](const WheelSettings& s) { return std::isfinite(s.suspensionSpring.spring); }},
+        {"forwardFriction", [](WheelSettings& s) { s.forwardFriction.extremumSlip = -1.0f; }, [](const WheelSettings& s) { return s.forwardFriction.IsValid(); }},
+        {"center", [](WheelSettings& s) { s.center.y = NAN; }, [](const WheelSettings& s) { return s.center.IsFinite(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Log::ClearTail();
+        WheelSettings s = *world().GetWheelSettings(rig->wheel(0));
+        c.apply(s);
+        world().SetWheelSettings(rig->wheel(0), s, "FrontLeft (WheelCollider)");
+        EXPECT_EQ(Log::ErrorCount(), 1u);
+        EXPECT_TRUE(Log::TailContains("FrontLeft (WheelCollider)"));
+        EXPECT_TRUE(Log::TailContains(c.field));
+        EXPECT_TRUE(c.check(*world().GetWheelSettings(rig->wheel(0))));
+        Step(5);
+        EXPECT_TRUE(rig->Position().IsFinite());
+        world().SetWheelSettings(rig->wheel(0), *world().GetWheelSettings(rig->wheel(1)));
+    }
+    // Non-finite inputs read as nothing.
+    world().SetWheelMotorTorque(rig->wheel(0), NAN);
+    world().SetWheelBrakeTorque(rig->wheel(1), -INFINITY);
+    world().SetWheelSteerAngle(rig->wheel(0), INFINITY);
+    Simulate(1.0f);
+    EXPECT_TRUE(rig->Position().IsFinite());
+    EXPECT_EQ(world().GetWheelMotorTorque(rig->wheel(0)), 0.0f);
+    EXPECT_EQ(world().GetWheelBrakeTorque(rig->wheel(1)), 0.0f);
+    EXPECT_TRUE(std::isfinite(world().GetWheelRpm(rig->wheel(0))));
+}
+
+TEST_F(WheelColliderTest, ADisabledWheelLeavesTheGround) {
+    CreateFloor(0.0f);
+    auto rig = Rig();
+    Simulate(2.0f);
+    WheelSettings s = *world().GetWheelSettings(rig->wheel(0));
+    s.enabled = false;
+    world().SetWheelSettings(rig->wheel(0), s);
+    Simulate(2.0f);
+    EXPECT_FALSE(world().IsWheelGrounded(rig->wheel(0)));
+    EXPECT_EQ(rig->GroundedWheels(), 3);
+    EXPECT_GT(world().GetWheelSprungMass(rig->wheel(1)), 400.0f); // the others carry its share
+}
+
+} // namespace

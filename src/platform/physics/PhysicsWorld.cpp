@@ -664,7 +664,9 @@ void WorldState::CollectContacts() {
         pairsNow.push_back(e);
     }
     // One entry per pair, in key order (a pair can span several manifolds).
-    std::stable_sort(pairsNow.begin(), pairsNow.end(), [](const PairEntry& x, const PairEntry& y) { return x.key < y.key; });
+    // Manifold order breaks ties (std::stable_sort would allocate a buffer every step).
+    std::sort(pairsNow.begin(), pairsNow.end(),
+              [](const PairEntry& x, const PairEntry& y) { return x.key != y.key ? x.key < y.key : x.firstPoint < y.firstPoint; });
     std::size_t w = 0;
     for (std::size_t i = 0; i < pairsNow.size(); ++i) {
         if (w > 0 && pairsNow[w - 1].key == pairsNow[i].key) {

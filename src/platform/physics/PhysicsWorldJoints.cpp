@@ -150,6 +150,11 @@ bool PhysicsWorld::BuildJoint(JointId id) {
     c->setBounce(3, std::clamp(0.5f * (d.lowAngularXLimit.bounciness + d.highAngularXLimit.bounciness), 0.0f, 1.0f));
     c->setBounce(4, std::clamp(d.angularYLimit.bounciness, 0.0f, 1.0f));
     c->setBounce(5, std::clamp(d.angularZLimit.bounciness, 0.0f, 1.0f));
+    // Chains of joints (a door on a hinge on a body) sag at the solver's usual ten
+    // passes; joints get more, which costs only their own rows.
+    c->setOverrideNumSolverIterations(30);
+    // Locked and limited axes win back most of their drift each step, so a held part does not sag.
+    for (int axis = 0; axis < 6; ++axis) c->setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, axis);
     if (!j->feedback) j->feedback = std::make_unique<btJointFeedback>();
     c->setJointFeedback(j->feedback.get());
     j->constraint = std::move(c);

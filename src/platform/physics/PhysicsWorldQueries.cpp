@@ -45,49 +45,137 @@ bool HitTriggers(const WorldState& s, QueryTriggerInteraction q) {
 // Child index of a compound hit, or the triangle of a mesh hit.
 int ShapeIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
-struct RayCollector : btCollisionWorld::RayResultCallback {
-    RayCollector(const QueryFilter& f, const btVector3& from, const btVector3& to, std::vector<QueryHit>* all)
-        : filter(f), from(from), to(to), all(all) {
-        // The default sub-simplex cast lands centimetres off on large boxes.
-        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.MayAccept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-        const btCollisionObject* o = r.m_collisionObject;
-        const int index = ShapeIndex(r.m_localShapeInfo);
-        const int slot = filter.s.ColliderSlotOf(o, o->getUserIndex() >= 0 ? -1 : index);
-        if (!filter.Accepts(slot)) return m_closestHitFraction;
-        btVector3 n = normalInWorld ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+// Collects ray hits per collider: the nearest one, or one per collider.
+struct RaySink {
+    RaySink(const QueryFilter& f, const btVector3& a, const btVector3& b, std::vector<QueryHit>* out)
+        : filter(f), from(a), to(b), all(out) {}
+    const QueryFilter& filter;
+    btVector3 from, to;
+    std::vector<QueryHit>* all;
+    QueryHit best;
+    float bestFraction = 1.0f;
+    bool found = false;
+
+    void Add(int slot, float fraction, btVector3 normal, int triangle) {
+        if (!filter.Accepts(slot) || fraction < 0.0f || fraction > 1.0f) return;
+        if (!all && found && !(fraction < bestFraction)) return;
         const btVector3 dir = to - from;
-        if (n.dot(dir) > 0) n = -n;
-        if (n.length2() > 0) n.normalize();
+        if (normal.dot(dir) > 0) normal = -normal;
+        if (normal.length2() > 0) normal.normalize();
         QueryHit h;
-        h.point = FromBt(from.lerp(to, r.m_hitFraction));
-        h.normal = FromBt(n);
-        h.distance = r.m_hitFraction * dir.length();
+        h.point = FromBt(from.lerp(to, fraction));
+        h.normal = FromBt(normal);
+        h.distance = fraction * dir.length();
         h.collider = filter.s.ColliderHandle(slot);
         h.body = filter.s.BodyHandle(filter.s.colliders[static_cast<std::size_t>(slot)].body);
-        h.triangleIndex = o->getUserIndex() >= 0 ? index : -1;
+        h.triangleIndex = triangle;
         if (all) {
-            // One hit per collider: the nearest.
             auto it = std::find_if(all->begin(), all->end(), [&](const QueryHit& x) { return x.collider == h.collider; });
             if (it == all->end())
                 all->push_back(h);
             else if (h.distance < it->distance)
                 *it = h;
-            return m_closestHitFraction;
+            return;
         }
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = o;
         best = h;
-        return r.m_hitFraction;
+        bestFraction = fraction;
+        found = true;
     }
-    const QueryFilter& filter;
-    btVector3 from, to;
-    std::vector<QueryHit>* all;
-    QueryHit best;
+};
+
+// Bullet's answer for one shape, handed to the sink under a known collider.
+struct ShapeRayResult : btCollisionWorld::RayResultCallback {
+    ShapeRayResult(RaySink& sink, int slot, bool mesh) : sink(sink), slot(slot), mesh(mesh) {
+        // The default sub-simplex cast lands centimetres off on large shapes.
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        const btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const int triangle = mesh && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        sink.Add(slot, r.m_hitFraction, n, triangle);
+        if (!sink.all) m_closestHitFraction = r.m_hitFraction;
+        return m_closestHitFraction;
+    }
+    RaySink& sink;
+    int slot;
+    bool mesh;
+};
+
+// Exact ray against a box centred at the origin; a ray that starts inside does not hit it.
+bool RayBox(const btVector3& from, const btVector3& to, const btVector3& half, float& fraction, btVector3& normal) {
+    const btVector3 d = to - from;
+    float t0 = 0.0f, t1 = 1.0f;
+    int axis = -1;
+    float sign = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float o = from[i], v = d[i];
+        if (std::fabs(v) < 1e-12f) {
+            if (o < -half[i] || o > half[i]) return false;
+            continue;
+        }
+        float a = (-half[i] - o) / v, b = (half[i] - o) / v;
+        float s = -1.0f;
+        if (a > b) {
+            std::swap(a, b);
+            s = 1.0f;
+        }
+        if (a > t0) {
+            t0 = a;
+            axis = i;
+            sign = s;
+        }
+        if (b < t1) t1 = b;
+        if (t0 > t1) return false;
+    }
+    if (axis < 0) return false; // inside at the start
+    fraction = t0;
+    normal = btVector3(0, 0, 0);
+    normal[axis] = sign;
+    return true;
+}
+
+void RayShape(RaySink& sink, const btCollisionObject* o, const btCollisionShape* shape, const btTransform& xf, int slot) {
+    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+            const btCollisionShape* child = compound->getChildShape(i);
+            RayShape(sink, o, child, xf * compound->getChildTransform(i), sink.filter.s.ColliderSlotOfShape(child));
+        }
+        return;
+    }
+    if (!sink.filter.Accepts(slot)) return;
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const btTransform inv = xf.inverse();
+        float f;
+        btVector3 n;
+        if (RayBox(inv * sink.from, inv * sink.to, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), f, n))
+            sink.Add(slot, f, xf.getBasis() * n, -1);
+        return;
+    }
+    ShapeRayResult result(sink, slot, shape->isConcave());
+    if (!sink.all && sink.found) result.m_closestHitFraction = sink.bestFraction;
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), sink.from), btTransform(btQuaternion::getIdentity(), sink.to),
+                                    const_cast<btCollisionObject*>(o), shape, xf, result);
+}
+
+struct RayBroadphase : btBroadphaseRayCallback {
+    explicit RayBroadphase(RaySink& sink) : sink(sink) {
+        btVector3 dir = sink.to - sink.from;
+        dir.normalize();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+        }
+        m_lambda_max = dir.dot(sink.to - sink.from);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!sink.filter.MayAccept(o)) return true;
+        const int slot = o->getUserIndex() >= 0 ? o->getUserIndex() : -1;
+        RayShape(sink, o, o->getCollisionShape(), o->getWorldTransform(), slot);
+        return true;
+    }
+    RaySink& sink;
 };
 
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
@@ -182,10 +270,11 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, Quer
     btVector3 from, to;
     if (!RayInputs(origin, direction, maxDistance, from, to)) return false;
     const QueryFilter filter{*state_, layerMask, HitTriggers(*state_, triggers)};
-    RayCollector c(filter, from, to, nullptr);
-    state_->world->rayTest(from, to, c);
-    if (!c.hasHit()) return false;
-    hit = c.best;
+    RaySink sink(filter, from, to, nullptr);
+    RayBroadphase broad(sink);
+    state_->broadphase->rayTest(from, to, broad);
+    if (!sink.found) return false;
+    hit = sink.best;
     return true;
 }
 
@@ -195,8 +284,9 @@ int PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, st
     btVector3 from, to;
     if (!RayInputs(origin, direction, maxDistance, from, to)) return 0;
     const QueryFilter filter{*state_, layerMask, HitTriggers(*state_, triggers)};
-    RayCollector c(filter, from, to, &hits);
-    state_->world->rayTest(from, to, c);
+    RaySink sink(filter, from, to, &hits);
+    RayBroadphase broad(sink);
+    state_->broadphase->rayTest(from, to, broad);
     SortHits(hits);
     return static_cast<int>(hits.size());
 }

@@ -217,7 +217,7 @@ void CastShape(WheelProbe& p, const btCollisionObject* object, const btCollision
             const bool ground = -n.dot(p.sweep.dir) >= wheel::kMinGroundNormalDot &&
                                 std::fabs((sr.point - centre).dot(p.sweep.axle)) <= p.sweep.halfWidth + 1e-4f;
             if (ground && (!p.best.found || t < p.best.t)) {
-                p.best = {true, t, sr.point, n, -1};
+                p.best = {true, t, sr.point, n, -1, false};
                 p.collider = collider;
                 p.object = object;
                 return;
@@ -234,7 +234,7 @@ void CastShape(WheelProbe& p, const btCollisionObject* object, const btCollision
             if (n.length2() > 0) n.normalize();
             const float t = std::max(0.0f, tr - p.sweep.radius);
             if (-n.dot(p.sweep.dir) >= wheel::kMinGroundNormalDot && (!p.best.found || t < p.best.t)) {
-                p.best = {true, t, from + p.sweep.dir * tr, n, -1};
+                p.best = {true, t, from + p.sweep.dir * tr, n, -1, false};
                 p.collider = collider;
                 p.object = object;
             }
@@ -248,6 +248,7 @@ void CastShape(WheelProbe& p, const btCollisionObject* object, const btCollision
         p.best.point = xf * c.point;
         p.best.normal = (xf.getBasis() * c.normal).normalized();
         p.best.triangle = c.triangle;
+        p.best.edge = c.edge;
         p.collider = collider;
         p.object = object;
     }
@@ -739,6 +740,7 @@ void WorldState::StepVehicles(float dt) {
                 auto keepPlane = [&](const wheelcast::Contact& c) {
                     st.posePlanePoint[st.posePlanes] = FromBt(c.point);
                     st.posePlaneNormal[st.posePlanes] = FromBt(c.normal);
+                    st.posePlaneEdge[st.posePlanes] = c.edge;
                     ++st.posePlanes;
                 };
                 if (p.best.found) keepPlane(p.best);
@@ -832,10 +834,12 @@ void WorldState::StepVehicles(float dt) {
             st.posePlanes = 1;
             st.posePlanePoint[0] = FromBt(q);
             st.posePlaneNormal[0] = n;
+            st.posePlaneEdge[0] = p.best.edge;
             if (ahead[i].active && ahead[i].probe.best.found) {
                 st.posePlanes = 2;
                 st.posePlanePoint[1] = FromBt(ahead[i].probe.best.point);
                 st.posePlaneNormal[1] = FromBt(ahead[i].probe.best.normal);
+                st.posePlaneEdge[1] = ahead[i].probe.best.edge;
             }
 
             if (kinematic) continue;
@@ -892,7 +896,10 @@ void WorldState::UpdateWheelPoses() {
             for (int k = 0; k < st.posePlanes; ++k) {
                 const btVector3 n = ToBt(st.posePlaneNormal[k]);
                 wheelcast::Contact c;
-                wheelcast::SweepPlane(sweep, n, n.dot(ToBt(st.posePlanePoint[k])), c);
+                if (st.posePlaneEdge[k])
+                    wheelcast::SweepPoint(sweep, ToBt(st.posePlanePoint[k]), c);
+                else
+                    wheelcast::SweepPlane(sweep, n, n.dot(ToBt(st.posePlanePoint[k])), c);
                 if (c.found) compression = std::max(compression, sweep.length - c.t);
             }
             st.compression = std::clamp(compression, 0.0f, ws.suspensionDistance);

@@ -14,7 +14,10 @@ float Support(const Sweep& s, const btVector3& n, btVector3& offset) {
     const float rl = radial.length();
     offset = btVector3(0, 0, 0);
     if (rl > 1e-6f) offset -= radial * (s.radius / rl);
-    offset -= s.axle * (a >= 0.0f ? s.halfWidth : -s.halfWidth);
+    // On level ground the whole tread touches: the contact is its middle, moving
+    // smoothly to the low edge as the ground banks.
+    const float side = a * 20.0f;
+    offset -= s.axle * (s.halfWidth * (side > 1.0f ? 1.0f : (side < -1.0f ? -1.0f : side)));
     return s.radius * rl + s.halfWidth * std::fabs(a);
 }
 
@@ -23,13 +26,14 @@ bool Accept(const Sweep& s, const btVector3& centre, const btVector3& point, con
     return std::fabs((point - centre).dot(s.axle)) <= s.halfWidth + 1e-4f;
 }
 
-void Keep(Contact& best, float t, const btVector3& point, const btVector3& normal, int triangle) {
+void Keep(Contact& best, float t, const btVector3& point, const btVector3& normal, int triangle, bool edge = false) {
     if (best.found && !(t < best.t)) return;
     best.found = true;
     best.t = t;
     best.point = point;
     best.normal = normal;
     best.triangle = triangle;
+    best.edge = edge;
 }
 
 bool InsideTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c, const btVector3& n) {
@@ -74,7 +78,8 @@ bool SweepVertex(const Sweep& s, const btVector3& v, float& t) {
 } // namespace
 
 void SweepTriangle(const Sweep& s, const btVector3& a, const btVector3& b, const btVector3& c, int triangle, Contact& best) {
-    btVector3 n = (b - a).cross(c - a);
+    const btVector3 wound = (b - a).cross(c - a); // follows the winding, for the inside test
+    btVector3 n = wound;
     const float nl = n.length();
     if (nl < 1e-9f) return;
     n /= nl;
@@ -93,7 +98,7 @@ void SweepTriangle(const Sweep& s, const btVector3& a, const btVector3& b, const
             const btVector3 centre = s.start + s.dir * tc;
             // The contact on the plane, below the tyre's reaching point.
             const btVector3 q = centre + offset - n * (n.dot(centre + offset - a));
-            if (InsideTriangle(q, a, b, c, n)) {
+            if (InsideTriangle(q, a, b, c, wound)) {
                 Keep(best, tc, q, n, triangle);
                 return;
             }
@@ -109,7 +114,7 @@ void SweepTriangle(const Sweep& s, const btVector3& a, const btVector3& b, const
             const btVector3 centre = s.start + s.dir * t;
             const btVector3 nn = (centre - q) / s.radius;
             if (Accept(s, centre, q, nn)) {
-                Keep(best, t, q, nn, triangle);
+                Keep(best, t, q, nn, triangle, true);
                 hitEdge = true;
             }
         }
@@ -117,7 +122,7 @@ void SweepTriangle(const Sweep& s, const btVector3& a, const btVector3& b, const
             const btVector3 centre = s.start + s.dir * t;
             const btVector3 nn = (centre - *v[i]) / s.radius;
             if (Accept(s, centre, *v[i], nn)) {
-                Keep(best, t, *v[i], nn, triangle);
+                Keep(best, t, *v[i], nn, triangle, true);
                 hitEdge = true;
             }
         }
@@ -156,6 +161,13 @@ void SweepPlane(const Sweep& s, const btVector3& normal, float constant, Contact
     const btVector3 centre = s.start + s.dir * t;
     const btVector3 q = centre + offset - normal * (normal.dot(centre + offset) - constant);
     Keep(best, t, q, normal, -1);
+}
+
+void SweepPoint(const Sweep& s, const btVector3& point, Contact& best) {
+    float t;
+    if (!SweepVertex(s, point, t) || (best.found && !(t < best.t))) return;
+    const btVector3 centre = s.start + s.dir * t;
+    Keep(best, t, point, (centre - point) / s.radius, -1, true);
 }
 
 void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {

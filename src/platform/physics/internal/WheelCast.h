@@ -24,12 +24,15 @@ struct Contact {
     btVector3 point;     // on the ground
     btVector3 normal;    // facing the wheel
     int triangle = -1;
+    bool edge = false;   // met at an edge or corner rather than on a face
 };
 
 // Keeps the earlier of `best` and this triangle's contact.
 void SweepTriangle(const Sweep& s, const btVector3& a, const btVector3& b, const btVector3& c, int triangle, Contact& best);
 // Plane n.x = constant, solid below.
 void SweepPlane(const Sweep& s, const btVector3& normal, float constant, Contact& best);
+// A single point (an edge or corner met before), by the tyre's sphere.
+void SweepPoint(const Sweep& s, const btVector3& point, Contact& best);
 // Axis-aligned box centred at the origin.
 void SweepBox(const Sweep& s, const btVector3& halfExtents, Contact& best);
 

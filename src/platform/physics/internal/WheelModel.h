@@ -49,6 +49,7 @@ struct WheelState {
     // when there was one), to place the wheel where the body ended up.
     int posePlanes = 0;
     Vector3 posePlanePoint[2], posePlaneNormal[2];
+    bool posePlaneEdge[2] = {false, false}; // an edge or corner: re-seat on the point, not a plane
 };
 
 struct TyreInput {
