@@ -493,6 +493,8 @@ TEST_F(Actions, PassThroughPerformsOnEveryChange) {
     InputAction* a = Load(R"js([{"name": "A", "type": "PassThrough", "expectedControlType": "Vector2"}])js",
                           R"js([{"path": "<Mouse>/delta", "action": "A"}])js");
     Recorder r(a);
+    Frame();
+    EXPECT_EQ(r.Take(), "") << "nothing moved since it was enabled";
     scripted.Set("<Mouse>/delta", Vector2{1.0f, 2.0f});
     Frame();
     EXPECT_EQ(r.Take(), "performed");

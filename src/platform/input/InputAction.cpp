@@ -22,7 +22,7 @@ void InputAction::Enable() {
     magnitude_ = 0.0f;
     activeControl_ = {};
     activeInteraction_ = nullptr;
-    waitingForRelease_ = pressed_ = passThroughSeen_ = false;
+    waitingForRelease_ = pressed_ = false;
     if (map_) map_->ActionEnabled(*this);
 }
 
@@ -98,8 +98,7 @@ void InputAction::Process(const Vector3& value, float magnitude, InputControlRef
 
     if (type_ == InputActionType::PassThrough) {
         if (magnitude > 0.0f || control) activeControl_ = control;
-        if (!passThroughSeen_ || !Same(value_, notifiedValue_)) {
-            passThroughSeen_ = true;
+        if (!Same(value_, notifiedValue_)) {
             phase_ = InputActionPhase::Performed;
             Notify(InputActionPhase::Performed, time);
         }

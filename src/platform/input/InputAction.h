@@ -16,7 +16,8 @@ struct InputSettings;
 
 // Value: continuous, started on first actuation, performed on every change,
 // canceled at rest. Button: a press (performed once per press). PassThrough:
-// performed on every change of any binding, no started or canceled.
+// performed whenever the value changes (back to zero included), no started or
+// canceled.
 enum class InputActionType { Value, Button, PassThrough };
 
 // One action of a map: its definition, its current phase and value, and the
@@ -106,7 +107,6 @@ private:
     bool pressedThisFrame_ = false;
     bool releasedThisFrame_ = false;
     bool performedThisFrame_ = false;
-    bool passThroughSeen_ = false;
 };
 
 } // namespace engine
