@@ -270,6 +270,69 @@ TEST_F(GlFrame, SpotAndPointLightsLightOnlyWhatTheyReach) {
     EXPECT_LT(under(8.5f, 0).Sum(), 15) << under(8.5f, 0); // beyond its range
 }
 
+TEST_F(GlFrame, VertexLightsAreCoarseOnLargeTrianglesAndTakeNoPixelSlot) {
+    RenderSettings::ambient().intensity = 0.0f;
+    auto coarse = MeshBuilder::Plane(Vector2(40, 40), 1, 1, "Coarse"); // vertices 20 m out, beyond the lamp
+    auto fine = MeshBuilder::Plane(Vector2(40, 40), 40, 40, "Fine");   // one every metre
+    auto white = std::make_shared<Material>("Lit", "Floor");
+    white->SetFloat("_Glossiness", 0.0f);
+    camera.position = Vector3(0, 12, 0);
+    camera.rotation = Quaternion::Euler(90, 0, 0);
+    Renderer::LightDesc lamp;
+    lamp.kind = LightKind::Point;
+    lamp.position = Vector3(0, 1, 0);
+    lamp.range = 4;
+    lamp.intensity = 2;
+    struct Case {
+        const char* name;
+        LightRenderMode mode;
+        int pixelBudget;
+        bool fineFloor;
+        bool litUnderTheLamp;
+        int pixelLights, vertexLights;
+    };
+    const Case cases[] = {
+        {"per pixel on two big triangles", LightRenderMode::Pixel, 8, false, true, 1, 0},
+        {"per vertex on two big triangles misses the middle", LightRenderMode::Vertex, 8, false, false, 0, 1},
+        {"per vertex on a fine grid", LightRenderMode::Vertex, 8, true, true, 0, 1},
+        {"auto with a pixel slot free", LightRenderMode::Auto, 8, false, true, 1, 0},
+        {"auto without a pixel slot goes per vertex", LightRenderMode::Auto, 0, true, true, 0, 1},
+        {"auto without a pixel slot is coarse too", LightRenderMode::Auto, 0, false, false, 0, 1},
+        {"forced per pixel takes a slot the budget does not give", LightRenderMode::Pixel, 0, false, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QualitySettings::Mutable().maxLights = c.pixelBudget;
+        lamp.renderMode = c.mode;
+        Frame([&] {
+            Submit(c.fineFloor ? *fine : *coarse, *white);
+            renderer->SubmitLight(lamp);
+        });
+        const Pixel under = At(80, 60);
+        if (c.litUnderTheLamp) {
+            EXPECT_GT(under.Sum(), 300) << under;
+        } else {
+            EXPECT_LT(under.Sum(), 15) << under;
+        }
+        EXPECT_EQ(renderer->stats().lights, c.pixelLights);
+        EXPECT_EQ(renderer->stats().vertexLights, c.vertexLights);
+    }
+
+    // Per-vertex lights are few per view: the most important ones.
+    QualitySettings::Mutable().maxLights = 8;
+    lamp.renderMode = LightRenderMode::Vertex;
+    Frame([&] {
+        Submit(*fine, *white);
+        for (int i = 0; i < QualitySettings::MaxVertexLights + 2; ++i) {
+            Renderer::LightDesc l = lamp;
+            l.position.x = static_cast<float>(i * 3 - 6);
+            renderer->SubmitLight(l);
+        }
+    });
+    EXPECT_EQ(renderer->stats().vertexLights, QualitySettings::MaxVertexLights);
+    EXPECT_EQ(renderer->stats().lights, 0);
+}
+
 TEST_F(GlFrame, FogTurnsFarSurfacesToTheFogColour) {
     RenderSettings::fog().enabled = true;
     RenderSettings::fog().mode = RenderSettings::FogMode::Linear;
@@ -318,6 +381,30 @@ TEST_F(GlFrame, FlaresGlowInOneDrawAndHideBehindTheCameraOrAnObstacle) {
     Frame([&] { renderer->SubmitFlare(flare); });
     EXPECT_EQ(At(80, 60).Sum(), 0);
     renderer->SetFlareOcclusionTest(nullptr);
+}
+
+TEST_F(GlFrame, FlaresTakeTheirColour) {
+    struct Case {
+        const char* name;
+        Color color;
+        int channel; // the one that must stand out
+    };
+    const Case cases[] = {{"red tail lamp", Color(1, 0.1f, 0.1f), 0},
+                          {"green", Color(0.1f, 1, 0.1f), 1},
+                          {"blue siren", Color(0.1f, 0.1f, 1), 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Renderer::FlareDesc flare;
+        flare.position = Vector3(0, 0, 10);
+        flare.color = c.color;
+        Frame([&] { renderer->SubmitFlare(flare); });
+        const Pixel p = At(80, 60);
+        const int v[3] = {p.r, p.g, p.b};
+        for (int k = 0; k < 3; ++k) {
+            if (k == c.channel) continue;
+            EXPECT_GT(v[c.channel], v[k] + 80) << p;
+        }
+    }
 }
 
 TEST_F(GlFrame, CamerasDrawIntoTheirRectsInTurn) {

@@ -348,6 +348,42 @@ TEST_F(RenderScene, QualityLevelDecidesShadowsAndHowManyLampsLight) {
     QualitySettings::Reset();
 }
 
+TEST_F(RenderScene, LightRenderModeDecidesWhoTakesThePixelSlots) {
+    AddCamera("Cam", Vector3(0, 5, -20));
+    Drawn("Crate", Vector3::Zero());
+    auto lamp = [](const char* name, float x, float intensity, Light::RenderMode mode) {
+        SceneObject* o = SceneObject::Create(name);
+        o->transform().SetPosition(Vector3(x, 1, 0));
+        Light* l = o->AddComponent<Light>();
+        l->intensity = intensity;
+        l->renderMode = mode;
+        return l;
+    };
+    Light* headlight = lamp("Headlight", -2, 4, Light::RenderMode::Auto);
+    Light* street = lamp("Street", 0, 3, Light::RenderMode::Auto);
+    Light* flame = lamp("Flame", 2, 8, Light::RenderMode::ForceVertex);
+    QualitySettings::Mutable().maxLights = 1;
+    Frame();
+    // The brightest automatic lamp gets the one pixel slot; the flame, brighter
+    // still, stays per vertex as asked; the other lamp is lit per vertex, not lost.
+    EXPECT_EQ(renderer->stats().lights, 1);
+    EXPECT_EQ(renderer->stats().vertexLights, 2);
+
+    street->renderMode = Light::RenderMode::ForcePixel;
+    Frame();
+    EXPECT_EQ(renderer->stats().lights, 1); // the forced lamp displaces the headlight
+    EXPECT_EQ(renderer->stats().vertexLights, 2);
+    headlight->renderMode = Light::RenderMode::ForcePixel;
+    Frame();
+    EXPECT_EQ(renderer->stats().lights, 2); // forced lamps do not wait for a free slot
+    EXPECT_EQ(renderer->stats().vertexLights, 1);
+    flame->renderMode = Light::RenderMode::Auto;
+    QualitySettings::Reset();
+    Frame();
+    EXPECT_EQ(renderer->stats().lights, 3);
+    EXPECT_EQ(renderer->stats().vertexLights, 0);
+}
+
 TEST_F(RenderScene, CopiedObjectKeepsACodeMadeMeshAndMaterialAlive) {
     SceneObject* original = Drawn("Original", Vector3::Zero(), std::make_shared<Material>("Lit", "OnlyHere"));
     auto temp = MeshBuilder::Sphere(0.5f, 8, 6, "OnlyHereToo");

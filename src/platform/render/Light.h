@@ -9,14 +9,17 @@ namespace engine {
 // A light source at its object's pose, shining along the object's forward:
 // a sun (directional, with shadows), a lamp (point) or a headlight (spot).
 // One directional light per view casts shadows, the brightest; of the point
-// and spot lights each view takes the most important ones the quality level allows.
+// and spot lights each view lights the most important ones per pixel, as many
+// as the quality level allows, and a few more per vertex.
 class Light : public Component {
 public:
     static constexpr const char* TypeNameStatic() { return "Light"; }
 
     enum class Type { Spot, Directional, Point };
     enum class Shadows { None, Hard, Soft };
-    // Kept for content that chooses per-vertex lights; every light is drawn per pixel here.
+    // Auto: per pixel while the view has pixel-light slots left, then per vertex.
+    // ForcePixel always takes a pixel slot; ForceVertex is cheap, diffuse only
+    // and coarse on large triangles (lamps content wants cheap: flames, tail lights).
     enum class RenderMode { Auto, ForcePixel, ForceVertex };
 
     Type type = Type::Point;

@@ -16,10 +16,12 @@ public:
         float shadowDistance = 60.0f; // metres from the camera that shadows cover
         int antiAliasing = 0;        // MSAA samples: 0 (off), 2, 4 or 8
         int particleBudget = 4000;   // live particles over all emitters
-        int maxLights = 8;           // point and spot lights per view, at most MaxLights
+        int maxLights = 8;           // point and spot lights per view lit per pixel, at most MaxLights
     };
 
     static constexpr int MaxLights = 16;
+    // Lights evaluated per vertex in one view, beyond the pixel lights.
+    static constexpr int MaxVertexLights = 4;
 
     // "Very Low", "Low", "Medium", "High", "Very High", "Ultra".
     static const std::vector<Level>& Levels();

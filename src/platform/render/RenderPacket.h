@@ -37,6 +37,12 @@ struct DrawBatch {
 
 enum class LightKind : std::uint8_t { Directional, Point, Spot };
 
+// Where a light is evaluated. Per pixel is exact and takes one of the view's
+// pixel-light slots; per vertex is cheap (diffuse only, interpolated across
+// each triangle, so coarse on large ones). Auto lights take the pixel slots
+// the quality level allows, most important first, and light per vertex after that.
+enum class LightRenderMode : std::uint8_t { Auto, Pixel, Vertex };
+
 // A light as the shaders use it; colour already scaled by intensity.
 struct LightPacket {
     LightKind kind = LightKind::Point;
@@ -103,7 +109,8 @@ struct ViewPacket {
     Color sunColor;                          // scaled by intensity
     ShadowPacket shadow;
 
-    std::span<const LightPacket> lights;     // point and spot (and extra directional) lights
+    std::span<const LightPacket> lights;     // point and spot (and extra directional) lights, per pixel
+    std::span<const LightPacket> vertexLights; // lit per vertex, at most QualitySettings::MaxVertexLights
     std::span<const Matrix4x4> instances;    // per-instance model matrices
     std::span<const DrawBatch> opaque;       // grouped by queue, material and mesh
     std::span<const DrawBatch> transparent;  // back to front
@@ -124,7 +131,8 @@ struct FrameStats {
     int meshUploads = 0;      // GPU copies refreshed this frame
     int particles = 0;
     int flares = 0;
-    int lights = 0;           // point and spot lights sent to the shaders
+    int lights = 0;           // point and spot lights sent to the shaders per pixel
+    int vertexLights = 0;     // and per vertex
 };
 
 } // namespace engine

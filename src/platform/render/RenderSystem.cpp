@@ -82,6 +82,9 @@ void RenderSystem::OnRender() {
         d.spotAngle = l->spotAngle;
         d.shadows = l->shadows != Light::Shadows::None;
         d.shadowStrength = l->shadowStrength;
+        d.renderMode = l->renderMode == Light::RenderMode::ForcePixel    ? LightRenderMode::Pixel
+                       : l->renderMode == Light::RenderMode::ForceVertex ? LightRenderMode::Vertex
+                                                                         : LightRenderMode::Auto;
         r.SubmitLight(d);
     }
     for (ParticleSystem* p : ParticleSystem::enabledSystems())

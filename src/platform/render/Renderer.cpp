@@ -226,7 +226,9 @@ void Renderer::RenderCamera(const CameraDesc& camera) {
         if (sun.shadows && QualitySettings::Current().shadows) PrepareShadow(camera, view.shadow);
     }
     view.lights = viewLights_;
+    view.vertexLights = viewVertexLights_;
     stats.lights += static_cast<int>(viewLights_.size());
+    stats.vertexLights += static_cast<int>(viewVertexLights_.size());
 
     BuildParticles(camera, frustum);
     BuildFlares(camera, view.viewProjection, viewport);
@@ -249,6 +251,7 @@ void Renderer::RenderCamera(const CameraDesc& camera) {
 
 void Renderer::ChooseLights(const CameraDesc& camera, const CameraMath::Frustum& frustum) {
     viewLights_.clear();
+    viewVertexLights_.clear();
     lightOrder_.clear();
     lightScore_.resize(lights_.size());
     sunIndex_ = -1;
@@ -257,7 +260,8 @@ void Renderer::ChooseLights(const CameraDesc& camera, const CameraMath::Frustum&
         const LightDesc& l = lights_[i];
         const float b = Brightness(l.color, l.intensity);
         if (l.kind == LightKind::Directional) {
-            if (b > sunScore) {
+            // A sun asked to light per vertex gives up the shadow with the pixel slot.
+            if (l.renderMode != LightRenderMode::Vertex && b > sunScore) {
                 if (sunIndex_ >= 0) lightOrder_.push_back(static_cast<std::uint32_t>(sunIndex_));
                 sunIndex_ = static_cast<int>(i);
                 sunScore = b;
@@ -273,14 +277,25 @@ void Renderer::ChooseLights(const CameraDesc& camera, const CameraMath::Frustum&
         lightScore_[i] = b / (1.0f + std::max(0.0f, d - range) / range);
         lightOrder_.push_back(i);
     }
-    const int limit = std::clamp(QualitySettings::Current().maxLights, 0, QualitySettings::MaxLights);
+    // Lights forced per pixel first, then by importance.
     std::sort(lightOrder_.begin(), lightOrder_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const bool pa = lights_[a].renderMode == LightRenderMode::Pixel, pb = lights_[b].renderMode == LightRenderMode::Pixel;
+        if (pa != pb) return pa;
         if (lightScore_[a] != lightScore_[b]) return lightScore_[a] > lightScore_[b];
         return a < b;
     });
-    if (static_cast<int>(lightOrder_.size()) > limit) lightOrder_.resize(static_cast<std::size_t>(limit));
+    const int limit = std::clamp(QualitySettings::Current().maxLights, 0, QualitySettings::MaxLights);
+    int pixel = 0;
     for (std::uint32_t i : lightOrder_) {
         const LightDesc& l = lights_[i];
+        bool perPixel;
+        switch (l.renderMode) {
+        case LightRenderMode::Pixel: perPixel = pixel < QualitySettings::MaxLights; break;
+        case LightRenderMode::Vertex: perPixel = false; break;
+        case LightRenderMode::Auto:
+        default: perPixel = pixel < limit; break;
+        }
+        if (!perPixel && static_cast<int>(viewVertexLights_.size()) >= QualitySettings::MaxVertexLights) continue;
         LightPacket p;
         p.kind = l.kind;
         p.position = l.position;
@@ -293,7 +308,12 @@ void Renderer::ChooseLights(const CameraDesc& camera, const CameraMath::Frustum&
             p.cosOuter = std::cos(half);
             p.cosInner = std::cos(half * 0.8f);
         }
-        viewLights_.push_back(p);
+        if (perPixel) {
+            viewLights_.push_back(p);
+            ++pixel;
+        } else {
+            viewVertexLights_.push_back(p);
+        }
     }
 }
 

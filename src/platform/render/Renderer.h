@@ -47,6 +47,7 @@ public:
         float spotAngle = 30.0f;    // full cone angle, degrees
         bool shadows = false;       // directional lights only
         float shadowStrength = 1.0f;
+        LightRenderMode renderMode = LightRenderMode::Auto;
     };
     struct FlareDesc {
         Vector3 position;              // world; for a directional source, unused
@@ -153,6 +154,7 @@ private:
     std::vector<Matrix4x4> instances_;
     std::vector<DrawBatch> opaque_, transparent_, casters_;
     std::vector<LightPacket> viewLights_;
+    std::vector<LightPacket> viewVertexLights_;
     std::vector<std::uint32_t> lightOrder_;
     std::vector<float> lightScore_;
     std::vector<ParticleVertex> particleVertices_;

@@ -23,7 +23,37 @@ constexpr GLuint InstanceLocation = 5;
 constexpr GLint MainTexUnit = 0;
 constexpr GLint ShadowUnit = 1;
 
-std::string Join(const char* a, const char* b, const char* c) { return std::string(a) + b + c; }
+template <class... Parts>
+std::string Join(const Parts*... parts) {
+    std::string out;
+    ((out += parts), ...);
+    return out;
+}
+
+// Lights as the shaders' uniform arrays take them.
+struct LightArrays {
+    float position[QualitySettings::MaxLights * 4] = {};  // xyz, w = kind
+    float direction[QualitySettings::MaxLights * 4] = {}; // xyz, w = range
+    float color[QualitySettings::MaxLights * 4] = {};
+    float cone[QualitySettings::MaxLights * 2] = {};
+    int count = 0;
+};
+
+void Pack(std::span<const LightPacket> lights, int max, LightArrays& out) {
+    out.count = std::min<int>(static_cast<int>(lights.size()), max);
+    for (int i = 0; i < out.count; ++i) {
+        const LightPacket& l = lights[static_cast<std::size_t>(i)];
+        const float kind = l.kind == LightKind::Directional ? 0.0f : (l.kind == LightKind::Point ? 1.0f : 2.0f);
+        float* p = &out.position[i * 4];
+        p[0] = l.position.x; p[1] = l.position.y; p[2] = l.position.z; p[3] = kind;
+        float* d = &out.direction[i * 4];
+        d[0] = l.direction.x; d[1] = l.direction.y; d[2] = l.direction.z; d[3] = l.range;
+        float* c = &out.color[i * 4];
+        c[0] = l.color.r; c[1] = l.color.g; c[2] = l.color.b; c[3] = 1.0f;
+        out.cone[i * 2 + 0] = l.cosOuter;
+        out.cone[i * 2 + 1] = l.cosInner;
+    }
+}
 
 void* Offset(std::size_t bytes) { return reinterpret_cast<void*>(bytes); }
 
@@ -95,10 +125,11 @@ bool GlRenderDevice::Initialize() {
         return false;
     }
     using namespace GlShaderSources;
-    const std::string litFs = Join(LitFragmentHead, FogChunk, LitFragmentBody);
+    const std::string meshVs = Join(MeshVertexHead, LightFalloffChunk, MeshVertexBody);
+    const std::string litFs = Join(LitFragmentHead, FogChunk, LightFalloffChunk, LitSurfaceChunk, LitFragmentBody);
     const std::string unlitFs = Join(UnlitFragmentHead, FogChunk, UnlitFragmentBody);
     const std::string particleFs = Join(ParticleFragmentHead, FogChunk, UnlitFragmentBody);
-    if (!lit_.Build("Lit", MeshVertex, litFs.c_str()) || !unlit_.Build("Unlit", MeshVertex, unlitFs.c_str()) ||
+    if (!lit_.Build("Lit", meshVs.c_str(), litFs.c_str()) || !unlit_.Build("Unlit", meshVs.c_str(), unlitFs.c_str()) ||
         !depth_.Build("ShadowDepth", DepthVertex, DepthFragment) || !sky_.Build("Sky", SkyVertex, SkyFragment) ||
         !particle_.Build("Particles", GlShaderSources::ParticleVertex, particleFs.c_str()) ||
         !flare_.Build("LensFlare", GlShaderSources::FlareVertex, FlareFragment)) {
@@ -113,7 +144,9 @@ bool GlRenderDevice::Initialize() {
          l.Uniform("uShadowOn"), l.Uniform("uShadowMap"), l.Uniform("uShadowStrength"), l.Uniform("uShadowTexel"),
          l.Uniform("uAmbientSky"), l.Uniform("uAmbientEquator"), l.Uniform("uAmbientGround"), l.Uniform("uLightCount"),
          l.Uniform("uLightPosition"), l.Uniform("uLightDirection"), l.Uniform("uLightColor"), l.Uniform("uLightCone"),
-         l.Uniform("uFogMode"), l.Uniform("uFogParams"), l.Uniform("uFogColor")};
+         l.Uniform("uFogMode"), l.Uniform("uFogParams"), l.Uniform("uFogColor"), l.Uniform("uVertexLightCount"),
+         l.Uniform("uVertexLightPosition"), l.Uniform("uVertexLightDirection"), l.Uniform("uVertexLightColor"),
+         l.Uniform("uVertexLightCone")};
     const GlProgram& u = unlit_;
     unlitU_ = {u.Uniform("uViewProjection"), u.Uniform("uShadowMatrix"), u.Uniform("uNormalBias"), u.Uniform("uColor"),
                u.Uniform("uMainTex"), u.Uniform("uAdditive"), u.Uniform("uCameraPosition"), u.Uniform("uFogMode"),
@@ -578,21 +611,9 @@ void GlRenderDevice::DrawMeshes(const ViewPacket& view, std::span<const DrawBatc
     glDepthMask(transparent ? GL_FALSE : GL_TRUE);
 
     // Per-view uniforms of both programs.
-    float lightPos[QualitySettings::MaxLights * 4] = {}, lightDir[QualitySettings::MaxLights * 4] = {},
-          lightCol[QualitySettings::MaxLights * 4] = {}, lightCone[QualitySettings::MaxLights * 2] = {};
-    const int lights = std::min<int>(static_cast<int>(view.lights.size()), QualitySettings::MaxLights);
-    for (int i = 0; i < lights; ++i) {
-        const LightPacket& l = view.lights[static_cast<std::size_t>(i)];
-        const float kind = l.kind == LightKind::Directional ? 0.0f : (l.kind == LightKind::Point ? 1.0f : 2.0f);
-        lightPos[i * 4 + 0] = l.position.x; lightPos[i * 4 + 1] = l.position.y; lightPos[i * 4 + 2] = l.position.z;
-        lightPos[i * 4 + 3] = kind;
-        lightDir[i * 4 + 0] = l.direction.x; lightDir[i * 4 + 1] = l.direction.y; lightDir[i * 4 + 2] = l.direction.z;
-        lightDir[i * 4 + 3] = l.range;
-        lightCol[i * 4 + 0] = l.color.r; lightCol[i * 4 + 1] = l.color.g; lightCol[i * 4 + 2] = l.color.b;
-        lightCol[i * 4 + 3] = 1.0f;
-        lightCone[i * 2 + 0] = l.cosOuter;
-        lightCone[i * 2 + 1] = l.cosInner;
-    }
+    LightArrays pixelLights, vertexLights;
+    Pack(view.lights, QualitySettings::MaxLights, pixelLights);
+    Pack(view.vertexLights, QualitySettings::MaxVertexLights, vertexLights);
     const bool shadows = view.shadow.enabled;
     lit_.Use();
     const LitUniforms& L = litU_;
@@ -609,12 +630,19 @@ void GlRenderDevice::DrawMeshes(const ViewPacket& view, std::span<const DrawBatc
     glUniform3f(L.ambientSky, view.ambient.sky.r * ai, view.ambient.sky.g * ai, view.ambient.sky.b * ai);
     glUniform3f(L.ambientEquator, view.ambient.equator.r * ai, view.ambient.equator.g * ai, view.ambient.equator.b * ai);
     glUniform3f(L.ambientGround, view.ambient.ground.r * ai, view.ambient.ground.g * ai, view.ambient.ground.b * ai);
-    glUniform1i(L.lightCount, lights);
-    if (lights > 0) {
-        glUniform4fv(L.lightPosition, lights, lightPos);
-        glUniform4fv(L.lightDirection, lights, lightDir);
-        glUniform4fv(L.lightColor, lights, lightCol);
-        glUniform2fv(L.lightCone, lights, lightCone);
+    glUniform1i(L.lightCount, pixelLights.count);
+    if (pixelLights.count > 0) {
+        glUniform4fv(L.lightPosition, pixelLights.count, pixelLights.position);
+        glUniform4fv(L.lightDirection, pixelLights.count, pixelLights.direction);
+        glUniform4fv(L.lightColor, pixelLights.count, pixelLights.color);
+        glUniform2fv(L.lightCone, pixelLights.count, pixelLights.cone);
+    }
+    glUniform1i(L.vertexLightCount, vertexLights.count);
+    if (vertexLights.count > 0) {
+        glUniform4fv(L.vertexLightPosition, vertexLights.count, vertexLights.position);
+        glUniform4fv(L.vertexLightDirection, vertexLights.count, vertexLights.direction);
+        glUniform4fv(L.vertexLightColor, vertexLights.count, vertexLights.color);
+        glUniform2fv(L.vertexLightCone, vertexLights.count, vertexLights.cone);
     }
     SetFog(view, L.fogMode, L.fogParams, L.fogColor);
     unlit_.Use();

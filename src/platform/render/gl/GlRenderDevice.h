@@ -54,7 +54,8 @@ private:
     struct LitUniforms {
         GLint viewProjection, shadowMatrix, normalBias, color, emission, metallic, glossiness, mainTex, cameraPosition,
             hasSun, sunDirection, sunColor, shadowOn, shadowMap, shadowStrength, shadowTexel, ambientSky, ambientEquator,
-            ambientGround, lightCount, lightPosition, lightDirection, lightColor, lightCone, fogMode, fogParams, fogColor;
+            ambientGround, lightCount, lightPosition, lightDirection, lightColor, lightCone, fogMode, fogParams, fogColor,
+            vertexLightCount, vertexLightPosition, vertexLightDirection, vertexLightColor, vertexLightCone;
     };
     struct UnlitUniforms {
         GLint viewProjection, shadowMatrix, normalBias, color, mainTex, additive, cameraPosition, fogMode, fogParams, fogColor;

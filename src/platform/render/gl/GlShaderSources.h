@@ -4,7 +4,7 @@
 // sRGB conversion), which keeps what content sets and what a pixel reads equal.
 namespace engine::GlShaderSources {
 
-inline constexpr const char* MeshVertex = R"(#version 330 core
+inline constexpr const char* MeshVertexHead = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aTangent;
@@ -16,12 +16,45 @@ uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
 uniform float uNormalBias;
 
+const int MaxVertexLights = 4;
+uniform int uVertexLightCount;
+uniform vec4 uVertexLightPosition[MaxVertexLights];  // xyz, w = kind (0 directional, 1 point, 2 spot)
+uniform vec4 uVertexLightDirection[MaxVertexLights]; // xyz, w = range
+uniform vec4 uVertexLightColor[MaxVertexLights];
+uniform vec2 uVertexLightCone[MaxVertexLights];      // cos outer, cos inner
+
 out vec3 vWorldPosition;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUV;
 out vec4 vShadowPosition;
+out vec3 vVertexLight; // diffuse light of the per-vertex lights, before albedo
+)";
 
+// One falloff for pixel and vertex lights, so a light looks the same whichever
+// way it is evaluated (apart from the interpolation).
+inline constexpr const char* LightFalloffChunk = R"(
+// Direction towards the light in `l`; returns the attenuation (0 outside its reach).
+float LightAt(vec3 p, vec4 position, vec4 directionRange, vec2 cone, out vec3 l) {
+    int kind = int(position.w + 0.5);
+    if (kind == 0) {
+        l = -directionRange.xyz;
+        return 1.0;
+    }
+    vec3 toLight = position.xyz - p;
+    float d = length(toLight);
+    float range = directionRange.w;
+    l = toLight / max(d, 1e-5);
+    if (d >= range) return 0.0;
+    float r = d / range;
+    float window = clamp(1.0 - r * r * r * r, 0.0, 1.0);
+    float attenuation = window * window / (1.0 + 25.0 * r * r);
+    if (kind == 2) attenuation *= smoothstep(cone.x, cone.y, dot(-l, directionRange.xyz));
+    return attenuation;
+}
+)";
+
+inline constexpr const char* MeshVertexBody = R"(
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
     // The cofactor matrix is the inverse transpose up to a scale the normalising
@@ -35,6 +68,15 @@ void main() {
     vColor = aColor;
     vUV = aUV;
     vShadowPosition = uShadowMatrix * vec4(world.xyz + vNormal * uNormalBias, 1.0);
+    vec3 vertexLight = vec3(0.0);
+    for (int i = 0; i < uVertexLightCount; ++i) {
+        vec3 l;
+        float a = LightAt(world.xyz, uVertexLightPosition[i], uVertexLightDirection[i], uVertexLightCone[i], l);
+        // A mesh without normals takes the light as if it faced it.
+        float ndl = len > 0.0 ? max(dot(vNormal, l), 0.0) : 1.0;
+        vertexLight += uVertexLightColor[i].rgb * (a * ndl);
+    }
+    vVertexLight = vertexLight;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -60,6 +102,7 @@ in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUV;
 in vec4 vShadowPosition;
+in vec3 vVertexLight;
 out vec4 fragColor;
 
 const int MaxLights = 16;
@@ -113,7 +156,7 @@ vec3 Shade(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 diffuse, vec3 specular, f
 }
 
 void main() {
-    vec4 albedo = uColor * texture(uMainTex, vUV) * vColor;
+    vec4 albedo = SurfaceAlbedo();
     vec3 v = normalize(uCameraPosition - vWorldPosition);
     // A mesh without normals is lit as if it faced the viewer, not left undefined.
     vec3 n = dot(vNormal, vNormal) > 1e-10 ? normalize(vNormal) : v;
@@ -131,31 +174,21 @@ void main() {
         color += Shade(n, v, l, uSunColor, diffuse, specular, shininess) * Shadow(n, l);
     }
     for (int i = 0; i < uLightCount; ++i) {
-        int kind = int(uLightPosition[i].w + 0.5);
         vec3 l;
-        float attenuation = 1.0;
-        if (kind == 0) {
-            l = -uLightDirection[i].xyz;
-        } else {
-            vec3 toLight = uLightPosition[i].xyz - vWorldPosition;
-            float d = length(toLight);
-            float range = uLightDirection[i].w;
-            if (d >= range) continue;
-            l = toLight / max(d, 1e-5);
-            float r = d / range;
-            float window = clamp(1.0 - r * r * r * r, 0.0, 1.0);
-            attenuation = window * window / (1.0 + 25.0 * r * r);
-            if (kind == 2) {
-                float c = dot(-l, uLightDirection[i].xyz);
-                attenuation *= smoothstep(uLightCone[i].x, uLightCone[i].y, c);
-            }
-        }
+        float attenuation = LightAt(vWorldPosition, uLightPosition[i], uLightDirection[i], uLightCone[i], l);
+        if (attenuation <= 0.0) continue;
         color += Shade(n, v, l, uLightColor[i].rgb * attenuation, diffuse, specular, shininess);
     }
+    color += vVertexLight * diffuse;
     color += uEmission.rgb;
     color = mix(uFogColor, color, FogFactor(vWorldPosition));
     fragColor = vec4(color, albedo.a);
 }
+)";
+
+// The surface colour of "Lit": tint x texture x vertex colour.
+inline constexpr const char* LitSurfaceChunk = R"(
+vec4 SurfaceAlbedo() { return uColor * texture(uMainTex, vUV) * vColor; }
 )";
 
 inline constexpr const char* UnlitFragmentHead = R"(#version 330 core
