@@ -13,6 +13,10 @@
 #include "platform/tasks/CancellationSource.h"
 #include "platform/tasks/TaskSystem.h"
 
+#if TORVA_NAV_PHYSICS
+#include "platform/nav/PhysicsNavGeometry.h"
+#endif
+
 #include <algorithm>
 
 namespace engine {
@@ -45,6 +49,7 @@ NavMeshSurface::~NavMeshSurface() {
 void NavMeshSurface::Describe(FieldVisitor& v) {
     Visit(v, "settings", settings);
     Visit(v, "layerMask", layerMask);
+    Visit(v, "useStaticColliders", useStaticColliders);
     Visit(v, "useCache", useCache);
     Visit(v, "cacheFile", cacheFile);
     Visit(v, "bakeInBackground", bakeInBackground);
@@ -82,6 +87,9 @@ std::filesystem::path NavMeshSurface::CacheFilePath() const {
 
 void NavMeshSurface::CollectGeometry(NavGeometry& out) const {
     const std::uint32_t mask = static_cast<std::uint32_t>(layerMask);
+#if TORVA_NAV_PHYSICS
+    if (useStaticColliders) PhysicsNavGeometry().CollectNavGeometry(mask, out);
+#endif
     for (NavGeometryProvider* p : Providers()) p->CollectNavGeometry(mask, out);
 }
 

@@ -16,7 +16,8 @@ class NavMesh;
 struct NavGeometry;
 
 // Bakes the scene's navigation mesh when the scene starts: gathers the static
-// geometry of the registered providers on `layerMask`, then loads the cache
+// geometry on `layerMask` (the scene's static colliders, when the physics
+// library is built in, and the registered providers'), then loads the cache
 // next to the scene file or bakes and writes it. Agents use the mesh of the
 // first enabled surface that has one.
 class NavMeshSurface : public Component {
@@ -27,6 +28,7 @@ public:
 
     NavMeshBuildSettings settings;
     int layerMask = -1;           // bit n = layer n; all layers by default
+    bool useStaticColliders = true; // include the scene's static colliders
     bool useCache = true;         // read and write the cache file
     std::string cacheFile;        // empty: scenes/NAME.navmesh beside the scene's file
     bool bakeInBackground = false; // large scenes: bake on a worker, report progress; no paths until it lands

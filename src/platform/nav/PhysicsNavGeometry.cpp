@@ -1,8 +1,11 @@
 #include "platform/nav/PhysicsNavGeometry.h"
 
+#include "platform/core/Scene.h"
 #include "platform/math/Matrix4x4.h"
 #include "platform/nav/NavGeometry.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsDescs.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/TerrainData.h"
 
@@ -10,10 +13,6 @@
 
 namespace engine {
 namespace {
-
-// Far enough to hold any scene we drive in: 100 km across, 20 km high.
-constexpr float kReach = 5.0e4f;
-constexpr float kReachUp = 1.0e4f;
 
 Vector3 Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
@@ -70,18 +69,22 @@ bool PhysicsNavGeometry::AppendShape(const ShapeDesc& shape, const Pose& pose, N
 }
 
 void PhysicsNavGeometry::CollectNavGeometry(std::uint32_t layerMask, NavGeometry& out) {
-    // Every collider of the world on these layers, found with one overlap over
-    // everything; only the static ones are kept.
-    world_.OverlapBox(Vector3::Zero(), {kReach, kReachUp, kReach}, Quaternion::Identity(), found_, layerMask,
-                      QueryTriggerInteraction::Ignore);
-    for (ColliderId id : found_) {
-        if (!world_.GetColliderBody(id).IsNone() || world_.IsColliderTrigger(id) || !world_.IsColliderEnabled(id))
-            continue;
-        const ShapeDesc* shape = world_.GetColliderShape(id);
+    // No physics running means no colliders; asking for the system would make one.
+    if (!PhysicsSystem::HasInstance() || !Scene::HasCurrent()) return;
+    PhysicsSystem& physics = PhysicsSystem::Instance();
+    // Objects moved by code since the last physics step: bake where they are now.
+    physics.SyncTransforms();
+    const PhysicsWorld& world = physics.world();
+    for (Collider* c : Scene::Current().FindAll<Collider>()) {
+        if (!c->IsActiveAndEnabled() || c->isTrigger() || c->attachedRigidbody()) continue;
+        if ((layerMask & (1u << c->sceneObject().layer())) == 0) continue;
+        const ColliderId id = c->id();
+        if (!world.IsColliderEnabled(id)) continue; // its shape could not be built
+        const ShapeDesc* shape = world.GetColliderShape(id);
         if (!shape) continue;
-        if (AppendShape(*shape, world_.GetColliderWorldPose(id), out)) continue;
+        if (AppendShape(*shape, world.GetColliderWorldPose(id), out)) continue;
         Vector3 mn, mx;
-        if (world_.GetColliderBounds(id, mn, mx)) out.AddBox((mn + mx) * 0.5f, mx - mn);
+        if (world.GetColliderBounds(id, mn, mx)) out.AddBox((mn + mx) * 0.5f, mx - mn);
     }
 }
 
