@@ -61,7 +61,7 @@ TEST_F(Actions, ValueStartsPerformsOnEveryChangeAndCancelsAtRest) {
     EXPECT_EQ(a->ReadValue<float>(), 0.0f);
 }
 
-// Part 1.5's rule for button actions: performed on press, canceled on release.
+// A button action: performed on press, canceled on release.
 TEST_F(Actions, ButtonPerformsOncePerPressAndCancelsOnRelease) {
     scripted.AddMouse();
     InputAction* a = Load(kButton, R"js([{"path": "<Mouse>/leftButton", "action": "A"}])js");
@@ -350,11 +350,11 @@ TEST(InputCompositeTest, OneDimensionalAxis) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.negative) + " " + std::to_string(c.positive));
-        InputNameAndParameters spec;
+        InputNameAndParameters entry;
         InputBindingComposite composite;
         std::string error;
-        ASSERT_TRUE(InputNameAndParameters::Parse(c.path, spec, error));
-        ASSERT_TRUE(InputBindingComposite::Create(spec, composite, error)) << error;
+        ASSERT_TRUE(InputNameAndParameters::Parse(c.path, entry, error));
+        ASSERT_TRUE(InputBindingComposite::Create(entry, composite, error)) << error;
         const float parts[4] = {c.negative, c.positive, 0, 0};
         EXPECT_FLOAT_EQ(composite.Evaluate(parts, 0.5f, c.negativeBound).x, c.expected);
     }
@@ -377,11 +377,11 @@ TEST(InputCompositeTest, TwoDimensionalVectorModes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        InputNameAndParameters spec;
+        InputNameAndParameters entry;
         InputBindingComposite composite;
         std::string error;
-        ASSERT_TRUE(InputNameAndParameters::Parse(c.path, spec, error));
-        ASSERT_TRUE(InputBindingComposite::Create(spec, composite, error)) << error;
+        ASSERT_TRUE(InputNameAndParameters::Parse(c.path, entry, error));
+        ASSERT_TRUE(InputBindingComposite::Create(entry, composite, error)) << error;
         const float parts[4] = {c.up, c.down, c.left, c.right};
         const Vector3 v = composite.Evaluate(parts, 0.5f);
         EXPECT_NEAR(v.x, c.x, 1e-6f);
@@ -411,7 +411,7 @@ TEST_F(Actions, CompositesAtRestLeaveTheActionWaiting) {
 
 TEST(InputProcessorTest, EachProcessorMapsItsInput) {
     struct Case {
-        const char* spec;
+        const char* entry;
         Vector3 in;
         Vector3 out;
     };
@@ -443,12 +443,12 @@ TEST(InputProcessorTest, EachProcessorMapsItsInput) {
     };
     InputSettings settings;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
-        InputNameAndParameters spec;
+        SCOPED_TRACE(c.entry);
+        InputNameAndParameters entry;
         InputProcessor p;
         std::string error;
-        ASSERT_TRUE(InputNameAndParameters::Parse(c.spec, spec, error)) << error;
-        ASSERT_TRUE(InputProcessor::Create(spec, p, error)) << error;
+        ASSERT_TRUE(InputNameAndParameters::Parse(c.entry, entry, error)) << error;
+        ASSERT_TRUE(InputProcessor::Create(entry, p, error)) << error;
         Vector3 v = c.in;
         p.Apply(v, settings);
         EXPECT_NEAR(v.x, c.out.x, 1e-5f);

@@ -150,26 +150,26 @@ void InputActionAsset::Load(std::string_view text, std::string_view sourceName) 
                     action->processorsText_ = Member<std::string>(a, "processors", "", aw, error);
                     action->interactionsText_ = Member<std::string>(a, "interactions", "", aw, error);
 
-                    std::vector<InputNameAndParameters> specs;
+                    std::vector<InputNameAndParameters> entries;
                     std::string why;
-                    if (!InputNameAndParameters::ParseList(action->processorsText_, specs, why)) {
+                    if (!InputNameAndParameters::ParseList(action->processorsText_, entries, why)) {
                         Error(aw + ": processors " + inputtext::Quote(action->processorsText_) + ": " + why + "; ignored");
                     } else {
-                        for (const auto& spec : specs) {
+                        for (const auto& entry : entries) {
                             InputProcessor p;
-                            if (InputProcessor::Create(spec, p, why)) action->processorList_.push_back(p);
+                            if (InputProcessor::Create(entry, p, why)) action->processorList_.push_back(p);
                             else Error(aw + ": " + why + "; that processor is ignored");
                         }
                     }
-                    if (!InputNameAndParameters::ParseList(action->interactionsText_, specs, why)) {
+                    if (!InputNameAndParameters::ParseList(action->interactionsText_, entries, why)) {
                         Error(aw + ": interactions " + inputtext::Quote(action->interactionsText_) + ": " + why + "; ignored");
                     } else {
-                        for (std::size_t k = 0; k < specs.size(); ++k) {
+                        for (std::size_t k = 0; k < entries.size(); ++k) {
                             InputInteraction interaction;
-                            if (!InputInteraction::Create(specs[k], interaction, why)) {
+                            if (!InputInteraction::Create(entries[k], interaction, why)) {
                                 Error(aw + ": " + why + "; that interaction is ignored");
                             } else if (action->hasInteraction_) {
-                                Error(aw + ": only one interaction per action runs; " + inputtext::Quote(specs[k].name) +
+                                Error(aw + ": only one interaction per action runs; " + inputtext::Quote(entries[k].name) +
                                       " is ignored");
                             } else {
                                 action->interaction_ = interaction;
@@ -249,9 +249,9 @@ void InputActionAsset::Load(std::string_view text, std::string_view sourceName) 
 
                     std::string why;
                     if (binding.isComposite) {
-                        InputNameAndParameters spec;
-                        if (!InputNameAndParameters::Parse(binding.path, spec, why) ||
-                            !InputBindingComposite::Create(spec, data.composite, why)) {
+                        InputNameAndParameters entry;
+                        if (!InputNameAndParameters::Parse(binding.path, entry, why) ||
+                            !InputBindingComposite::Create(entry, data.composite, why)) {
                             Error(bw + ": " + why + " (path " + inputtext::Quote(binding.path) + "); skipped");
                             keep();
                             continue;
@@ -265,32 +265,32 @@ void InputActionAsset::Load(std::string_view text, std::string_view sourceName) 
                         continue;
                     }
 
-                    std::vector<InputNameAndParameters> specs;
+                    std::vector<InputNameAndParameters> entries;
                     bool ok = true;
-                    if (!InputNameAndParameters::ParseList(binding.processors, specs, why)) {
+                    if (!InputNameAndParameters::ParseList(binding.processors, entries, why)) {
                         Error(bw + ": processors " + inputtext::Quote(binding.processors) + ": " + why + "; skipped");
                         ok = false;
                     }
-                    for (std::size_t k = 0; ok && k < specs.size(); ++k) {
+                    for (std::size_t k = 0; ok && k < entries.size(); ++k) {
                         InputProcessor p;
-                        if (InputProcessor::Create(specs[k], p, why)) {
+                        if (InputProcessor::Create(entries[k], p, why)) {
                             data.processors.push_back(p);
                         } else {
                             Error(bw + ": " + why + "; skipped");
                             ok = false;
                         }
                     }
-                    if (ok && !InputNameAndParameters::ParseList(binding.interactions, specs, why)) {
+                    if (ok && !InputNameAndParameters::ParseList(binding.interactions, entries, why)) {
                         Error(bw + ": interactions " + inputtext::Quote(binding.interactions) + ": " + why + "; skipped");
                         ok = false;
                     }
-                    for (std::size_t k = 0; ok && k < specs.size(); ++k) {
+                    for (std::size_t k = 0; ok && k < entries.size(); ++k) {
                         InputInteraction interaction;
-                        if (!InputInteraction::Create(specs[k], interaction, why)) {
+                        if (!InputInteraction::Create(entries[k], interaction, why)) {
                             Error(bw + ": " + why + "; skipped");
                             ok = false;
                         } else if (data.hasInteraction) {
-                            Error(bw + ": only one interaction per binding runs; " + inputtext::Quote(specs[k].name) +
+                            Error(bw + ": only one interaction per binding runs; " + inputtext::Quote(entries[k].name) +
                                   " is ignored");
                         } else {
                             data.interaction = interaction;

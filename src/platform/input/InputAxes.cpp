@@ -75,15 +75,15 @@ void InputAxes::SetDefinitions(const std::vector<InputAxisDefinition>& axes, std
                 Log::Error(where + ": axis has unknown path " + inputtext::Quote(def.axis) + " (" +
                            (why.empty() ? std::string("no control") : why) + "); the axis reads 0");
         }
-        std::vector<InputNameAndParameters> specs;
+        std::vector<InputNameAndParameters> entries;
         std::string why;
-        if (!InputNameAndParameters::ParseList(def.processors, specs, why)) {
+        if (!InputNameAndParameters::ParseList(def.processors, entries, why)) {
             Log::Error(where + ": processors " + inputtext::Quote(def.processors) + ": " + why + "; ignored");
-            specs.clear();
+            entries.clear();
         }
-        for (const InputNameAndParameters& spec : specs) {
+        for (const InputNameAndParameters& entry : entries) {
             InputProcessor proc;
-            if (InputProcessor::Create(spec, proc, why)) a.processors.push_back(proc);
+            if (InputProcessor::Create(entry, proc, why)) a.processors.push_back(proc);
             else Log::Error(where + ": " + why + "; that processor is ignored");
         }
         axes_.push_back(std::move(a));

@@ -25,52 +25,52 @@ bool ReadInt(const std::string& composite, const std::string& key, const std::st
 }
 } // namespace
 
-bool InputBindingComposite::Create(const InputNameAndParameters& spec, InputBindingComposite& out, std::string& error) {
+bool InputBindingComposite::Create(const InputNameAndParameters& entry, InputBindingComposite& out, std::string& error) {
     out = InputBindingComposite{};
-    if (inputtext::EqualsIgnoreCase(spec.name, "1DAxis") || inputtext::EqualsIgnoreCase(spec.name, "Axis")) {
+    if (inputtext::EqualsIgnoreCase(entry.name, "1DAxis") || inputtext::EqualsIgnoreCase(entry.name, "Axis")) {
         out.kind_ = Kind::Axis1D;
-        for (const auto& [key, value] : spec.parameters) {
+        for (const auto& [key, value] : entry.parameters) {
             if (inputtext::EqualsIgnoreCase(key, "minValue") || inputtext::EqualsIgnoreCase(key, "maxValue")) {
                 float number = 0.0f;
                 if (!InputNameAndParameters::ToNumber(value, number)) {
-                    error = "composite \"" + spec.name + "\": parameter \"" + key + "\" is not a number (\"" + value + "\")";
+                    error = "composite \"" + entry.name + "\": parameter \"" + key + "\" is not a number (\"" + value + "\")";
                     return false;
                 }
                 (inputtext::EqualsIgnoreCase(key, "minValue") ? out.minValue_ : out.maxValue_) = number;
             } else if (inputtext::EqualsIgnoreCase(key, "whichSideWins")) {
                 int side = 0;
-                if (!ReadInt(spec.name, key, value, 0, 2, side, error)) return false;
+                if (!ReadInt(entry.name, key, value, 0, 2, side, error)) return false;
                 out.whichSideWins_ = static_cast<WhichSideWins>(side);
             } else {
-                error = "composite \"" + spec.name + "\" has no parameter \"" + key + "\"";
+                error = "composite \"" + entry.name + "\" has no parameter \"" + key + "\"";
                 return false;
             }
         }
         return true;
     }
-    if (inputtext::EqualsIgnoreCase(spec.name, "2DVector") || inputtext::EqualsIgnoreCase(spec.name, "Dpad")) {
+    if (inputtext::EqualsIgnoreCase(entry.name, "2DVector") || inputtext::EqualsIgnoreCase(entry.name, "Dpad")) {
         out.kind_ = Kind::Vector2D;
-        for (const auto& [key, value] : spec.parameters) {
+        for (const auto& [key, value] : entry.parameters) {
             if (inputtext::EqualsIgnoreCase(key, "mode")) {
                 int mode = 0;
-                if (!ReadInt(spec.name, key, value, 0, 2, mode, error)) return false;
+                if (!ReadInt(entry.name, key, value, 0, 2, mode, error)) return false;
                 out.mode_ = static_cast<Mode>(mode);
             } else if (inputtext::EqualsIgnoreCase(key, "normalize")) {
                 // The older spelling of the mode: normalize=false is Digital.
                 float number = 1.0f;
                 if (!InputNameAndParameters::ToNumber(value, number)) {
-                    error = "composite \"" + spec.name + "\": parameter \"normalize\" is not a boolean (\"" + value + "\")";
+                    error = "composite \"" + entry.name + "\": parameter \"normalize\" is not a boolean (\"" + value + "\")";
                     return false;
                 }
                 if (number == 0.0f && out.mode_ == Mode::DigitalNormalized) out.mode_ = Mode::Digital;
             } else {
-                error = "composite \"" + spec.name + "\" has no parameter \"" + key + "\"";
+                error = "composite \"" + entry.name + "\" has no parameter \"" + key + "\"";
                 return false;
             }
         }
         return true;
     }
-    error = "unknown composite \"" + spec.name + "\"";
+    error = "unknown composite \"" + entry.name + "\"";
     return false;
 }
 

@@ -23,7 +23,7 @@ public:
     static constexpr int MaxParts = 4;
 
     // False with `error` set for an unknown composite or parameter.
-    static bool Create(const InputNameAndParameters& spec, InputBindingComposite& out, std::string& error);
+    static bool Create(const InputNameAndParameters& entry, InputBindingComposite& out, std::string& error);
 
     Kind kind() const { return kind_; }
     const char* Name() const { return kind_ == Kind::Axis1D ? "1DAxis" : "2DVector"; }

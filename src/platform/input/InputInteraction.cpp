@@ -5,13 +5,13 @@
 
 namespace engine {
 
-bool InputInteraction::Create(const InputNameAndParameters& spec, InputInteraction& out, std::string& error) {
-    if (!inputtext::EqualsIgnoreCase(spec.name, "Press")) {
-        error = "unknown interaction \"" + spec.name + "\"";
+bool InputInteraction::Create(const InputNameAndParameters& entry, InputInteraction& out, std::string& error) {
+    if (!inputtext::EqualsIgnoreCase(entry.name, "Press")) {
+        error = "unknown interaction \"" + entry.name + "\"";
         return false;
     }
     out = InputInteraction{};
-    for (const auto& [key, value] : spec.parameters) {
+    for (const auto& [key, value] : entry.parameters) {
         float number = 0.0f;
         if (!InputNameAndParameters::ToNumber(value, number)) {
             error = "interaction \"Press\": parameter \"" + key + "\" is not a number (\"" + value + "\")";

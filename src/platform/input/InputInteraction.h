@@ -14,7 +14,7 @@ public:
     enum class Behavior { PressOnly = 0, ReleaseOnly = 1, PressAndRelease = 2 };
 
     // False with `error` set for an unknown interaction or parameter.
-    static bool Create(const InputNameAndParameters& spec, InputInteraction& out, std::string& error);
+    static bool Create(const InputNameAndParameters& entry, InputInteraction& out, std::string& error);
 
     Kind kind() const { return kind_; }
     Behavior behavior() const { return behavior_; }

@@ -36,29 +36,29 @@ float Or(float value, float fallback) { return value == 0.0f ? fallback : value;
 
 } // namespace
 
-bool InputProcessor::Create(const InputNameAndParameters& spec, InputProcessor& out, std::string& error) {
+bool InputProcessor::Create(const InputNameAndParameters& entry, InputProcessor& out, std::string& error) {
     for (const ProcessorInfo& info : kProcessors) {
-        if (!inputtext::EqualsIgnoreCase(info.name, spec.name)) continue;
+        if (!inputtext::EqualsIgnoreCase(info.name, entry.name)) continue;
         out.kind_ = info.kind;
         for (int i = 0; i < 3; ++i) out.p_[i] = info.defaults[static_cast<std::size_t>(i)];
-        for (const auto& [key, value] : spec.parameters) {
+        for (const auto& [key, value] : entry.parameters) {
             int index = -1;
             for (int i = 0; i < 3; ++i)
                 if (info.parameters[static_cast<std::size_t>(i)] &&
                     inputtext::EqualsIgnoreCase(info.parameters[static_cast<std::size_t>(i)], key))
                     index = i;
             if (index < 0) {
-                error = "processor \"" + spec.name + "\" has no parameter \"" + key + "\"";
+                error = "processor \"" + entry.name + "\" has no parameter \"" + key + "\"";
                 return false;
             }
             if (!InputNameAndParameters::ToNumber(value, out.p_[index])) {
-                error = "processor \"" + spec.name + "\": parameter \"" + key + "\" is not a number (\"" + value + "\")";
+                error = "processor \"" + entry.name + "\": parameter \"" + key + "\" is not a number (\"" + value + "\")";
                 return false;
             }
         }
         return true;
     }
-    error = "unknown processor \"" + spec.name + "\"";
+    error = "unknown processor \"" + entry.name + "\"";
     return false;
 }
 

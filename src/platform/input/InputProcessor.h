@@ -29,7 +29,7 @@ public:
 
     // Makes a processor from "Name(param=value,...)"; false with `error` set for an
     // unknown name, an unknown parameter or a value that is not a number.
-    static bool Create(const InputNameAndParameters& spec, InputProcessor& out, std::string& error);
+    static bool Create(const InputNameAndParameters& entry, InputProcessor& out, std::string& error);
 
     // `v` holds a scalar in x, or a 2-D/3-D value.
     void Apply(Vector3& v, const InputSettings& settings) const;
