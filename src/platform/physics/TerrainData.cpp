@@ -53,6 +53,7 @@ bool TerrainData::SetAlphamaps(int width, int height, int layers, const std::vec
     alphaHeight_ = height;
     alphaLayers_ = layers;
     alpha_ = w;
+    ++alphaVersion_;
     return true;
 }
 
@@ -112,6 +113,7 @@ void TerrainData::Describe(FieldVisitor& v) {
         if (aw == 0 && ah == 0 && al == 0 && alpha.empty()) {
             alphaWidth_ = alphaHeight_ = alphaLayers_ = 0;
             alpha_.clear();
+            ++alphaVersion_;
         } else {
             SetAlphamaps(aw, ah, al, alpha, "TerrainData");
         }

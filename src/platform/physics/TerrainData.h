@@ -46,6 +46,8 @@ public:
 
     // Bumped when heights or size change; colliders rebuild their shape on a change.
     std::uint32_t version() const { return version_; }
+    // Bumped when the splat map changes (its weights or its size); renderers refresh their blend on a change.
+    std::uint32_t alphamapVersion() const { return alphaVersion_; }
 
     // Serialized form: size, heightmapResolution, heights, alphamapWidth,
     // alphamapHeight, alphamapLayers, alphamaps. Loaded data is checked like the setters.
@@ -58,6 +60,7 @@ private:
     int alphaWidth_ = 0, alphaHeight_ = 0, alphaLayers_ = 0;
     std::vector<float> alpha_;
     std::uint32_t version_ = 1;
+    std::uint32_t alphaVersion_ = 1;
 };
 
 } // namespace engine
