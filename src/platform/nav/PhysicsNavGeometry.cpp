@@ -61,8 +61,9 @@ bool PhysicsNavGeometry::AppendShape(const ShapeDesc& shape, const Pose& pose, N
         if (!shape.terrain) return false;
         AppendTerrain(*shape.terrain, pose, out);
         return true;
-    case ShapeType::Sphere:
-    case ShapeType::Capsule:
+    default:
+        // Spheres and capsules have no faces to stand on; shapes without an
+        // extent of their own are not baked at all.
         break;
     }
     return false;
@@ -84,7 +85,8 @@ void PhysicsNavGeometry::CollectNavGeometry(std::uint32_t layerMask, NavGeometry
         if (!shape) continue;
         if (AppendShape(*shape, world.GetColliderWorldPose(id), out)) continue;
         Vector3 mn, mx;
-        if (world.GetColliderBounds(id, mn, mx)) out.AddBox((mn + mx) * 0.5f, mx - mn);
+        const bool rounded = shape->type == ShapeType::Sphere || shape->type == ShapeType::Capsule;
+        if (rounded && world.GetColliderBounds(id, mn, mx)) out.AddBox((mn + mx) * 0.5f, mx - mn);
     }
 }
 

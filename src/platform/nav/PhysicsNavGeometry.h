@@ -10,7 +10,8 @@ struct ShapeDesc;
 // The static colliders of the running scene as baking geometry: box, mesh and
 // terrain colliders on the surface's layers, as the physics world shapes them.
 // Colliders that move with a Rigidbody (kinematic ones too), triggers and
-// disabled colliders are left out; spheres and capsules block as their boxes.
+// disabled colliders are left out; spheres and capsules block as their boxes,
+// and shapes with no extent of their own (an endless plane) are not baked.
 // NavMeshSurface uses one itself when the physics library is built in.
 class PhysicsNavGeometry : public NavGeometryProvider {
 public:
