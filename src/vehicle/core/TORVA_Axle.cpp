@@ -1,14 +1,13 @@
 #include "vehicle/core/TORVA_Axle.h"
 
 #include "platform/core/Reflect.h"
+#include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
 #include "vehicle/core/TORVA_CarController.h"
 #include "vehicle/core/TORVA_Gearbox.h"
 #include "vehicle/core/TORVA_WheelCollider.h"
-
-#include "platform/core/Time.h"
 
 namespace {
 

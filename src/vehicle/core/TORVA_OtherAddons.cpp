@@ -9,9 +9,9 @@
 #include "vehicle/core/TORVA_Nos.h"
 #include "vehicle/core/TORVA_Recorder.h"
 #include "vehicle/core/TORVA_TrailerAttacher.h"
+#include "vehicle/core/TORVA_TryGetComponentInChildren.h"
 #include "vehicle/core/TORVA_Visual_Dashboard.h"
 #include "vehicle/core/TORVA_WheelBlur.h"
-#include "vehicle/core/TORVA_TryGetComponentInChildren.h"
 
 TORVA_Nos* TORVA_OtherAddons::Nos() {
     if (!_nos) _nos.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_Nos>(transform()));
