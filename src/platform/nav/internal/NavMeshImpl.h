@@ -14,8 +14,9 @@ namespace engine {
 inline constexpr unsigned short kWalkableFlag = 1;
 // Longest polygon corridor one search returns; a longer route ends partial.
 inline constexpr int kMaxPathPolys = 4096;
-// Search nodes of a mesh's query: enough for a corridor across a town.
-inline constexpr int kQueryNodes = 8192;
+// Search nodes of a mesh's query (Detour's most): a corridor corner to corner
+// across a 500 m town visits more than 8,000 polygons.
+inline constexpr int kQueryNodes = 65535;
 
 inline void ToFloats(const Vector3& v, float* out) {
     out[0] = v.x;
