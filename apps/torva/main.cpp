@@ -8,6 +8,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/sdl/SdlInput.h"
 #include "platform/math/Random.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Renderer.h"
@@ -15,6 +17,9 @@
 #include "platform/render/Screenshot.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/tasks/TaskSystem.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/UiRenderBackend.h"
+#include "platform/ui/UiSystem.h"
 
 #include <SDL.h>
 
@@ -76,6 +81,48 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
+// Pointer, wheel and the overlay's keys for the UI. UI points have their origin
+// at the lower left; SDL's at the upper left.
+void ForwardToUi(const SDL_Event& e, engine::UiSystem& ui, int height) {
+    using engine::EventSystem;
+    switch (e.type) {
+    case SDL_MOUSEMOTION:
+        EventSystem::SubmitPointer(EventSystem::kMousePointerId,
+                                   {static_cast<float>(e.motion.x), static_cast<float>(height - e.motion.y)},
+                                   (e.motion.state & SDL_BUTTON_LMASK) != 0);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT)
+            EventSystem::SubmitPointer(EventSystem::kMousePointerId,
+                                       {static_cast<float>(e.button.x), static_cast<float>(height - e.button.y)},
+                                       e.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        int w = 0, h = 0;
+        if (SDL_Window* window = SDL_GetWindowFromID(e.tfinger.windowID)) SDL_GL_GetDrawableSize(window, &w, &h);
+        const engine::Vector2 p{e.tfinger.x * static_cast<float>(w), (1.0f - e.tfinger.y) * static_cast<float>(h)};
+        const int id = static_cast<int>(e.tfinger.fingerId & 0x7fffffff);
+        if (e.type == SDL_FINGERUP) {
+            EventSystem::SubmitPointer(id, p, false);
+            EventSystem::RemovePointer(id);
+        } else {
+            EventSystem::SubmitPointer(id, p, true);
+        }
+        break;
+    }
+    case SDL_MOUSEWHEEL: ui.SubmitMouseWheel(static_cast<float>(e.wheel.y)); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (e.key.keysym.sym == SDLK_F1) ui.SubmitKey(engine::UiSystem::Key::F1, e.type == SDL_KEYDOWN);
+        break;
+    case SDL_TEXTINPUT: ui.SubmitText(e.text.text); break;
+    default: break;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -113,10 +160,16 @@ int main(int argc, char** argv) {
     engine::RenderSystem renderSystem(renderer.get());
     engine::AudioSystem audioSystem;
     engine::TaskContinuations continuations(engine::TaskSystem::Instance());
+    engine::InputSystem inputSystem;
+    engine::SdlInput sdlInput(inputSystem);
+    engine::UiSystem uiSystem;
+    uiSystem.SetBackend(engine::CreateGlUiBackend());
     engine::Engine engine;
     engine::Random::InitState(options.seeded ? options.seed
                                              : static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    engine.AddSystem(&inputSystem);
     engine.AddSystem(&renderSystem);
+    engine.AddSystem(&uiSystem);
     engine.AddSystem(&audioSystem);
     engine.AddSystem(&continuations);
 
@@ -128,7 +181,8 @@ int main(int argc, char** argv) {
     int frame = 0;
     while (!window.QuitRequested() && !engine.quitRequested()) {
         window.PollEvents([&](const SDL_Event& e) {
-            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) window.ToggleFullscreen();
+            sdlInput.ProcessEvent(e);
+            ForwardToUi(e, uiSystem, window.DrawableHeight());
         });
         if (window.ConsumeResized()) engine::Screen::SetSize(window.DrawableWidth(), window.DrawableHeight());
         const auto now = std::chrono::steady_clock::now();

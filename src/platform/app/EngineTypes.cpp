@@ -3,7 +3,9 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/SceneManager.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/nav/NavTypes.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/ui/RegisterUiTypes.h"
 
 namespace engine {
 
@@ -12,6 +14,8 @@ void RegisterEngineTypes() {
     PhysicsSystem::RegisterTypes();
     RenderSystem::RegisterTypes();
     AudioSystem::RegisterTypes();
+    RegisterUiTypes();
+    RegisterNavTypes();
 }
 
 } // namespace engine

@@ -3,7 +3,10 @@
 #include "platform/app/EngineTypes.h"
 #include "platform/app/TaskContinuations.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/core/Time.h"
 #include "platform/math/Random.h"
 #include "platform/tasks/TaskSystem.h"
@@ -16,7 +19,10 @@ HeadlessRunner::HeadlessRunner() : HeadlessRunner(Options{}) {}
 
 HeadlessRunner::HeadlessRunner(const Options& options) : options_(options) {
     RegisterEngineTypes();
+    input_ = std::make_unique<InputSystem>();
+    scripted_ = std::make_unique<ScriptedInput>(*input_);
     render_ = std::make_unique<RenderSystem>();
+    ui_ = std::make_unique<UiSystem>();
     AudioServiceSettings audio;
     audio.backend = options_.audio;
     audio_ = std::make_unique<AudioSystem>(audio);
@@ -25,7 +31,9 @@ HeadlessRunner::HeadlessRunner(const Options& options) : options_(options) {
     engine_ = std::make_unique<Engine>();
     Time::SetFixedDeltaTime(options_.fixedDeltaTime);
     Random::InitState(options_.seed);
+    engine_->AddSystem(input_.get());
     engine_->AddSystem(render_.get());
+    engine_->AddSystem(ui_.get());
     engine_->AddSystem(audio_.get());
     engine_->AddSystem(continuations_.get());
 }
@@ -33,6 +41,7 @@ HeadlessRunner::HeadlessRunner(const Options& options) : options_(options) {
 HeadlessRunner::~HeadlessRunner() {
     // The engine's shutdown lets the continuations system flush while objects still exist.
     engine_.reset();
+    scripted_.reset();
 }
 
 void HeadlessRunner::Step() { engine_->Frame(options_.frameTime); }

@@ -9,8 +9,11 @@
 namespace engine {
 
 class AudioSystem;
+class InputSystem;
 class RenderSystem;
+class ScriptedInput;
 class TaskContinuations;
+class UiSystem;
 
 // Runs the frame loop with no window: a fixed frame time, a fixed random seed
 // and deterministic background tasks, so a run repeats step for step. Every
@@ -33,6 +36,10 @@ public:
     Engine& engine() { return *engine_; }
     AudioSystem& audio() { return *audio_; }
     RenderSystem& render() { return *render_; }
+    InputSystem& input() { return *input_; }
+    // The scripted device back end: tests and torva-sim set controls by path on it.
+    ScriptedInput& scriptedInput() { return *scripted_; }
+    UiSystem& ui() { return *ui_; }
     Scene& scene() { return engine_->scene(); }
     const Options& options() const { return options_; }
 
@@ -47,7 +54,10 @@ public:
 private:
     Options options_;
     // Systems first: they outlive the engine, so components can let go of them.
+    std::unique_ptr<InputSystem> input_;
+    std::unique_ptr<ScriptedInput> scripted_;
     std::unique_ptr<RenderSystem> render_;
+    std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<TaskContinuations> continuations_;
     std::unique_ptr<Engine> engine_;
