@@ -8,6 +8,7 @@
 #include "vehicle/core/TORVA_OtherAddons.h"
 
 #include <array>
+#include <functional>
 #include <set>
 
 namespace {
@@ -17,6 +18,7 @@ protected:
     // The usual car with its sound component on a child of the root.
     Car BuildSoundCar(CarOptions options) {
         Car car = BuildCar(options);
+        GiveWheelModels(car);
         sound = AddChild<TORVA_Audio>(car.root, "Audio");
         // Held still: the drivetrain neither revs nor drives unless a test says so.
         car.engine->overrideEngineRPM = true;
@@ -190,10 +192,9 @@ TEST_F(VehicleSounds, WithoutBothFrontWheelsTheSquealKeepsItsLastVolume) {
 }
 
 template <class W>
-void FlatTyreScenario(AudioFixture& f, TORVA_Audio* sound, W* wheel, engine::Rigidbody* body,
+void FlatTyreScenario(engine::AudioClip* rumble, TORVA_Audio* sound, W* wheel, engine::Rigidbody* body,
                       const std::function<void(int)>& frame) {
     if constexpr (kWheelsGoFlat<W>) {
-        engine::AudioClip* rumble = f.Tone(90.0f, "Rumble");
         sound->wheelFlatSound.audioClips = rumble;
         frame(30);
         EXPECT_FALSE(sound->wheelFlatSound.audioSource) << "no flat tyre, no rumble";
@@ -218,7 +219,7 @@ void FlatTyreScenario(AudioFixture& f, TORVA_Audio* sound, W* wheel, engine::Rig
         frame(1);
         EXPECT_FALSE(s->IsPlaying()) << "re-inflating every tyre stops the rumble";
     } else {
-        (void)f, (void)sound, (void)wheel, (void)body, (void)frame;
+        (void)rumble, (void)sound, (void)wheel, (void)body, (void)frame;
         GTEST_SKIP() << "the wheel component does not report flat tyres yet";
     }
 }
@@ -226,7 +227,7 @@ void FlatTyreScenario(AudioFixture& f, TORVA_Audio* sound, W* wheel, engine::Rig
 TEST_F(VehicleSounds, AFlatTyreRumblesUntilEveryTyreIsInflatedAgain) {
     Floor();
     Car car = BuildSoundCar({.body = true, .wheels = true, .input = true});
-    FlatTyreScenario(*this, sound, car.wheels[2], car.body, [this](int n) { Frame(n); });
+    FlatTyreScenario(Tone(90.0f, "Rumble"), sound, car.wheels[2], car.body, [this](int n) { Frame(n); });
 }
 
 TEST_F(VehicleSounds, TheNitrousHissFollowsTheBottleAndNeedsTheAddOnManager) {
