@@ -9,6 +9,7 @@
 #include "vehicle/core/TORVA_Nos.h"
 #include "vehicle/core/TORVA_OtherAddons.h"
 
+#include <cmath>
 #include <vector>
 
 TEST_F(VehicleFixture, PlayerInputsFollowTheInputComponentOrTheReleasedState) {
@@ -178,4 +179,32 @@ TEST_F(VehicleFixture, CollisionsAreAnnouncedOnEntryAndWhileTouching) {
     car.controller->OnCollisionExit(collision);
     EXPECT_EQ(seen, (std::vector<TORVA_CarController*>{car.controller, car.controller}));
     TORVA_Events::OnTORVACollision.Unsubscribe(id);
+}
+
+TEST_F(VehicleFixture, WheelsImposeEngineSpeedOnlyThroughAnEngagedGear) {
+    Floor();
+    Car car = BuildCar();
+    car.input->throttleInput = 1.0f;
+    Frame(120);
+    car.input->throttleInput = 0.0f;
+    Frame(5);
+    const TORVA_CarController& c = *car.controller;
+    ASSERT_GT(c.wheelRPM2Speed, 10.0f);
+    // Engaged: the powered wheels' rotation through gear and final drive.
+    const float w = (std::fabs(car.physicalWheels[2]->rpm()) + std::fabs(car.physicalWheels[3]->rpm())) / 2.0f;
+    EXPECT_NEAR(c.tractionWheelRPM2EngineRPM,
+                w * c.differentialRatio * c.currentGearRatio * (1.0f - c.clutchInput_V), w * 0.1f);
+
+    car.clutch->automaticClutch = false;
+    car.input->clutchInput = 1.0f; // pedal down
+    Frame(100);
+    EXPECT_EQ(c.clutchInput_V, 1.0f);
+    EXPECT_EQ(c.tractionWheelRPM2EngineRPM, 0.0f);
+
+    car.input->clutchInput = 0.0f;
+    car.gearbox->ShiftToN();
+    Frame(100);
+    EXPECT_EQ(c.gearInput_V, 0.0f);
+    EXPECT_EQ(c.tractionWheelRPM2EngineRPM, 0.0f);
+    EXPECT_GT(c.wheelRPM2Speed, 1.0f); // still rolling
 }
