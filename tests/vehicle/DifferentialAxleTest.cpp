@@ -175,7 +175,10 @@ TEST_F(AxleTest, SteeringMovesAtItsRateAndReachesTheTargetExactly) {
     }
     EXPECT_EQ(steps, 14); // 13 steps of 3 degrees, then the last 1 degree
     EXPECT_EQ(car.front->steerAngle, 40.0f);
-    EXPECT_EQ(car.physicalWheels[0]->steerAngle(), 40.0f);
+    // The wheels share the angle out by Ackermann factors; the left wheel is
+    // on the outside of a right turn.
+    const float outside = 3.14159265f / 180.0f * 2.55f * 20.695452f;
+    EXPECT_NEAR(car.physicalWheels[0]->steerAngle(), 40.0f * outside, 1e-3f);
     EXPECT_EQ(car.physicalWheels[2]->steerAngle(), 0.0f); // the rear axle does not steer
 
     // A counter-steering rear axle at half the angle, and a slower rate.
@@ -185,7 +188,7 @@ TEST_F(AxleTest, SteeringMovesAtItsRateAndReachesTheTargetExactly) {
     car.input->steerInput = 0.0f;
     Frame(3);
     EXPECT_NEAR(car.front->steerAngle, 40.0f - 1.5f * 2.0f, 1e-3f);
-    EXPECT_NEAR(car.physicalWheels[3]->steerAngle(), -0.5f * car.rear->steerAngle, 1e-4f);
+    EXPECT_NEAR(car.physicalWheels[3]->steerAngle(), -0.5f * car.rear->steerAngle * outside, 1e-3f);
 }
 
 TEST_F(AxleTest, BrakeIsSharedByTheWheelsAndScaledPerAxle) {

@@ -18,7 +18,7 @@ std::string Wheel(const char* name, float x, float z) {
            R"(, "y": 0, "z": )" + std::to_string(z) + R"(}}, "components": [
       {"type": "WheelCollider", "radius": 0.34, "mass": 20, "suspensionDistance": 0.2,
        "suspensionSpring": {"spring": 35000, "damper": 3500, "targetPosition": 0.5}},
-      {"type": "TORVA_WheelCollider"}]})";
+      {"type": "TORVA_WheelCollider", "wheelModel": {"path": "Models/)" + std::string(name) + R"("}}]})";
 }
 
 std::string Sedan() {
@@ -30,6 +30,7 @@ std::string Sedan() {
     {"type": "TORVA_CarController"}],
   "children": [
     {"name": "Input", "components": [{"type": "TORVA_Input"}]},
+    {"name": "Models", "children": [{"name": "FL"}, {"name": "FR"}, {"name": "RL"}, {"name": "RR"}]},
     {"name": "Engine", "components": [{"type": "TORVA_Engine", "maximumTorqueAsNM": 250,
       "outputEvent": [{"target": {"path": "Clutch", "type": "TORVA_Clutch"}, "call": "ReceiveOutput"}]}]},
     {"name": "Clutch", "components": [{"type": "TORVA_Clutch",

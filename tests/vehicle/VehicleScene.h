@@ -111,6 +111,8 @@ inline Car BuildCar(CarOptions options = {}) {
             physical->SetSuspensionSpring({35000.0f, 3500.0f, 0.5f});
             car.physicalWheels[i] = physical;
             car.wheels[i] = o->AddComponent<TORVA_WheelCollider>();
+            // A wheel without a visual model switches itself off at start-up.
+            car.wheels[i]->wheelModel = Child(&axle->sceneObject(), std::string(names[i]) + "_Model", positions[i]);
         }
         car.front->leftWheelCollider = car.wheels[0];
         car.front->rightWheelCollider = car.wheels[1];

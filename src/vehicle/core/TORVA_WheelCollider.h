@@ -1,31 +1,76 @@
 #pragma once
 #include "platform/core/Reference.h"
+#include "platform/core/SceneObject.h"
+#include "platform/math/Vector3.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/physics/WheelFrictionCurve.h"
 #include "vehicle/core/TORVA_Component.h"
+#include "vehicle/core/TORVA_GroundMaterials.h"
+
+namespace engine {
+class AudioClip;
+class AudioSource;
+class Terrain;
+} // namespace engine
 
 class TORVA_Axle;
+class TORVA_SceneManager;
 
-// One wheel of the vehicle, next to the physics wheel it drives. So far the
-// hand-over only: what the axle adds during a physics step is passed to the
-// physics wheel as it is, and the ground contact is recorded; traction and
-// brake cuts, ground materials, friction shaping, steering geometry, skidmarks,
-// sound and the visual model are still to come.
+// One wheel of the vehicle and the only writer of the physics wheel beside it.
+// Each physics step it hands over the torques the axle and the driving aids
+// left (after traction and brake cuts), finds the ground under the tyre (a
+// terrain's texture layer included), shapes the friction from that ground,
+// the handbrake, a flat tyre and drift, and lays skidmarks and plays the skid
+// sound. Each frame it puts the visual model where the physics wheel is.
 class TORVA_WheelCollider : public TORVA_Component {
 public:
     static constexpr const char* TypeNameStatic() { return "TORVA_WheelCollider"; }
 
-    engine::ObjectRef<TORVA_Axle> connectedAxle; // set by the axle every physics step
+    engine::ObjectRef<TORVA_Axle> connectedAxle; // set by the axle every physics step; none until then
     engine::WheelHit wheelHit;   // last ground contact
+    bool alignWheels = true;     // move the visual model every frame
     bool isGrounded = false;     // touched ground in the last physics step
+    bool isSkidding = false;     // totalSlip reached the ground's slip
+    int groundIndex = 0;         // entry of the ground materials' frictions under the wheel
     float motorTorque = 0.0f;    // N*m accumulated during this step
     float brakeTorque = 0.0f;    // N*m accumulated during this step (brake and handbrake)
-    float handbrakeInput = 0.0f; // 0..1 accumulated during this step
-    bool driftMode = false;
-    engine::WheelFrictionCurve forwardFrictionCurve;
+    float steerInput = 0.0f;     // kept for data; nothing reads it
+    float handbrakeInput = 0.0f; // accumulated during this step; every 1000 N*m of a call counts 1
+    // The visual wheel (authored); after start-up the pivot made for it, so it
+    // spins about its drawn centre wherever the model's own origin is.
+    engine::ObjectRef<engine::SceneObject> wheelModel;
+    float width = 0.25f;         // m, tyre width for skidmarks
+    float wheelRotation = 0.0f;  // degrees, accumulated visual spin
+    float camber = 0.0f;         // degrees, visual
+    float caster = 0.0f;         // degrees, visual
+    float offset = 0.0f;         // m, visual sideways offset of the model (inwards)
+    float totalSlip = 0.0f;      // smoothed mean of |forward| and |sideways| slip
+    float wheelSlipAmountSideways = 0.0f; // smoothed
+    float wheelSlipAmountForward = 0.0f;  // smoothed
+    float bumpForce = 0.0f;      // N, change of the contact force since the last step
+    float oldForce = 0.0f;       // N, contact force of the last step
+    bool drawSkid = true;
+    int lastSkidmark = -1;       // last skidmark section, -1 while not marking
+    engine::WheelFrictionCurve forwardFrictionCurve;  // current curves, given to the physics wheel
     engine::WheelFrictionCurve sidewaysFrictionCurve;
-    engine::WheelFrictionCurve forwardFrictionCurve_Def;  // reference curves, set by presets
+    engine::WheelFrictionCurve forwardFrictionCurve_Def;  // reference curves (presets, drift)
     engine::WheelFrictionCurve sidewaysFrictionCurve_Def;
+    engine::Ref<engine::AudioSource> skidAudioSource; // made at start-up on the vehicle root
+    engine::Ref<engine::AudioClip> skidClip;          // clip of the current ground
+    float skidVolume = 0.0f;
+    float cutTractionESP = 0.0f; // requested for this step only
+    float cutTractionTCS = 0.0f;
+    float cutBrakeABS = 0.0f;
+    bool deflated = false;
+    float deflatedRadiusMultiplier = 0.8f;
+    float deflatedStiffnessMultiplier = 0.5f;
+    float defRadius = -1.0f;     // m, the tyre's full radius; -1 until first needed
+    bool driftMode = false;      // adapt the curves to the vehicle's sideways speed
+    float minForwardStiffnessForDrift = 0.75f;
+    float maxForwardStiffnessForDrift = 1.25f;
+    float minSidewaysStiffnessForDrift = 0.45f;
+    float maxSidewaysStiffnessForDrift = 1.0f;
+    float sqrVel = 0.0f;         // smoothed drift measure
 
     // The physics wheel on the same object.
     engine::WheelCollider* WheelCollider() const;
@@ -34,16 +79,59 @@ public:
     void AddMotorTorque(float torque);
     void AddBrakeTorque(float torque);
     void AddHandbrakeTorque(float torque);
-    // Steer angle of the physics wheel, degrees.
+    // Steer angle from the axle (degrees), shared out by fixed Ackermann factors.
     void ApplySteering(float steering);
+    // Cuts for the current step (0 none); ignored while the physics wheel is disabled.
+    void CutTractionESP(float amount);
+    void CutTractionTCS(float amount);
+    void CutBrakeABS(float amount);
     // Both store the curve as current and reference; the ground sets the stiffness.
     void SetFrictionCurvesForward(float extremumSlip, float extremumValue, float asymptoteSlip, float asymptoteValue);
     void SetFrictionCurvesSideways(float extremumSlip, float extremumValue, float asymptoteSlip, float asymptoteValue);
+    // Flat tyre on and off.
+    void Deflate();
+    void Inflate();
+    // A new tyre of `radius` m (a wheel swap): it becomes the full radius, and
+    // a flat tyre stays flat on it.
+    void FitRadius(float radius);
+    // Position in the terrain's splat-map grid (x and z; y is 0). Not clamped.
+    static engine::Vector3 ConvertToSplatMapCoordinate(const engine::Terrain& terrain, const engine::Vector3& position);
     void Reload() override;
 
+    // Where the last skidmark point was placed: the contact moved ahead by one
+    // physics step of the body's motion.
+    const engine::Vector3& lastSkidPoint() const { return lastSkidPoint_; }
+
+    void Start() override;
+    void Update() override;
     void FixedUpdate() override;
     void Describe(engine::FieldVisitor& v) override;
 
 private:
+    using Ground = TORVA_GroundMaterials::GroundMaterialFrictions;
+
+    void Torque(engine::WheelCollider& physical);
+    void Brake(engine::WheelCollider& physical);
+    void GroundLookup(const engine::WheelCollider& physical);
+    void TerrainLookup(const TORVA_GroundMaterials& materials, const engine::PhysicMaterial* material);
+    void Friction(engine::WheelCollider& physical, const Ground& ground);
+    void Drift();
+    void Skidmarks(const Ground& ground);
+    void SkidSound(const Ground& ground);
+    void AlignWheel(engine::WheelCollider& physical);
+    void CreatePivot();
+    // The scene's skidmark builder takes a point from here; -1 while the scene has none.
+    int AddSkidMark(const engine::Vector3& point, const engine::Vector3& normal, float intensity, float markWidth,
+                    int lastIndex, int ground);
+    // Entry `groundIndex` of the frictions, or a neutral ground when the list
+    // cannot serve it (an authoring error, reported once).
+    const Ground& CurrentGround();
+    TORVA_SceneManager* SceneManager();
+
     mutable engine::Ref<engine::WheelCollider> _wheelCollider;
+    engine::Ref<TORVA_SceneManager> sceneManager_;
+    engine::Vector3 lastSkidPoint_;
+    bool reportedNoGrounds_ = false;
+    bool reportedBadIndex_ = false;
+    bool reportedShortSplatmap_ = false;
 };
