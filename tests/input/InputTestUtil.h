@@ -24,7 +24,10 @@ protected:
         engine::Log::ClearTail();
         engine.AddSystem(&system);
     }
-    ~InputFixture() override { engine::Log::SetEcho(true); }
+    ~InputFixture() override {
+        engine.RemoveSystem(&system);
+        engine::Log::SetEcho(true);
+    }
 
     void Frame(float seconds = Frame60) { engine.Frame(seconds); }
     void Frames(int n, float seconds = Frame60) {

@@ -1,5 +1,6 @@
 #include "platform/input/InputSystem.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/input/InputActionAsset.h"
 #include "platform/input/InputAxes.h"
@@ -24,6 +25,8 @@ InputSystem::InputSystem(const InputSettings& settings, std::string axesAsset) :
 }
 
 InputSystem::~InputSystem() {
+    // A system that dies registered would be called by the engine afterwards.
+    if (Engine::HasCurrent()) Engine::Current().RemoveSystem(this);
     for (InputBackend* b : backends_) b->OnSystemDestroyed(*this);
     if (g_current == this) g_current = previous_;
     ++g_generation;
