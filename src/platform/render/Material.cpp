@@ -3,6 +3,7 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
+#include "platform/render/ProceduralTexture.h"
 #include "platform/render/Texture2D.h"
 
 #include <algorithm>
@@ -205,6 +206,7 @@ void Material::Describe(FieldVisitor& v) {
         }
         Texture2D::RegisterLoaders();
         Asset* found = Assets::TryLoad(t.value);
+        if (!found) found = ProceduralTexture::Builtin(t.value);
         Texture2D* tex = dynamic_cast<Texture2D*>(found);
         if (!tex) {
             Log::Error("Material " + name() + ": texture \"" + t.value + "\" for " + t.name +

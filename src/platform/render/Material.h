@@ -29,7 +29,8 @@ public:
     const char* TypeName() const override { return TypeNameStatic(); }
     // As a material asset stores it: "shader", "renderQueue", "keywords", and
     // "colors" / "floats" / "textures" as lists of {"name", "value"}, a texture's
-    // value being an asset name. Bad entries get one error line each.
+    // value being an asset name (an image file, or a built-in generated one such
+    // as "textures/Grass"). Bad entries get one error line each.
     void Describe(FieldVisitor& v) override;
 
     // An independent copy with its own identity (named "<name> (Instance)" unless a name is given).

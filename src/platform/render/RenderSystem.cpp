@@ -14,6 +14,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screen.h"
+#include "platform/render/TerrainRenderer.h"
 #include "platform/render/Texture2D.h"
 
 #include <algorithm>
@@ -46,6 +47,7 @@ void RenderSystem::RegisterTypes() {
     ComponentTypes::Of<Light>();
     ComponentTypes::Of<ParticleSystem>();
     ComponentTypes::Of<LensFlare>();
+    ComponentTypes::Of<TerrainRenderer>();
     AssetTypes::Register<Material>();
     AssetTypes::Register<Mesh>();
     Texture2D::RegisterLoaders();
@@ -67,6 +69,17 @@ void RenderSystem::OnRender() {
         d.layer = mr->sceneObject().layer();
         d.castShadows = mr->castShadows;
         d.receiveShadows = mr->receiveShadows;
+        r.Submit(d);
+    }
+    for (TerrainRenderer* t : TerrainRenderer::enabledRenderers()) {
+        if (!t->Prepare()) continue;
+        Renderer::MeshDraw d;
+        d.mesh = t->mesh();
+        d.materials = t->drawMaterials();
+        d.localToWorld = t->localToWorld();
+        d.layer = t->sceneObject().layer();
+        d.castShadows = t->castShadows;
+        d.receiveShadows = t->receiveShadows;
         r.Submit(d);
     }
     for (Light* l : Light::enabledLights()) {

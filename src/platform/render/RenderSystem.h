@@ -10,8 +10,8 @@ namespace engine {
 class Camera;
 class Renderer;
 
-// The frame's drawing step: gathers the enabled renderers, lights, particle
-// systems and flares, draws every enabled camera by depth (lowest first), then
+// The frame's drawing step: gathers the enabled renderers (meshes and
+// terrains), lights, particle systems and flares, draws every enabled camera by depth (lowest first), then
 // runs the overlays (UI) on top. Register it with the engine; the program
 // presents the window after the frame.
 class RenderSystem : public EngineSystem {
@@ -21,8 +21,8 @@ public:
     ~RenderSystem() override;
 
     // Registers the render component and asset types ("Camera", "MeshFilter",
-    // "MeshRenderer", "Light", "ParticleSystem", "LensFlare", "Material",
-    // "Mesh") and the ".png" texture loader, for scene and asset loading. Idempotent.
+    // "MeshRenderer", "Light", "ParticleSystem", "LensFlare", "TerrainRenderer",
+    // "Material", "Mesh") and the ".png" texture loader, for scene and asset loading. Idempotent.
     static void RegisterTypes();
 
     void OnRender() override;

@@ -43,6 +43,24 @@ int Shader::MetallicId() { static const int id = PropertyToID("_Metallic"); retu
 int Shader::GlossinessId() { static const int id = PropertyToID("_Glossiness"); return id; }
 int Shader::CullId() { static const int id = PropertyToID("_Cull"); return id; }
 
+const Shader::TerrainPropertyIds& Shader::TerrainIds() {
+    static const TerrainPropertyIds ids = [] {
+        TerrainPropertyIds t{};
+        t.control[0] = PropertyToID("_Control");
+        t.control[1] = PropertyToID("_Control1");
+        for (int i = 0; i < TerrainLayers; ++i) {
+            const std::string n = std::to_string(i);
+            t.splat[i] = PropertyToID("_Splat" + n);
+            t.layerColor[i] = PropertyToID("_LayerColor" + n);
+            t.tileSize[i] = PropertyToID("_TileSize" + n);
+        }
+        t.sizeX = PropertyToID("_TerrainSizeX");
+        t.sizeZ = PropertyToID("_TerrainSizeZ");
+        return t;
+    }();
+    return ids;
+}
+
 const std::vector<Shader>& Shader::All() {
     static const std::vector<Shader> all = [] {
         auto color = [](const char* n, Color c) { return Property{PropertyToID(n), n, PropertyType::Color, c, 0.0f}; };
@@ -73,6 +91,21 @@ const std::vector<Shader>& Shader::All() {
         additive.properties_ = {color("_Color", Color::White()), texture("_MainTex"), number("_Cull", 0.0f)};
         additive.aliases_ = commonAliases;
         v.push_back(std::move(additive));
+
+        Shader terrain("Terrain", Kind::Terrain, Blend::Opaque, QueueGeometry);
+        terrain.properties_ = {color("_Color", Color::White()), color("_EmissionColor", Color::Black()),
+                               number("_Metallic", 0.0f), number("_Glossiness", 0.1f), number("_Cull", 2.0f),
+                               texture("_Control"), texture("_Control1"), number("_TerrainSizeX", 100.0f),
+                               number("_TerrainSizeZ", 100.0f)};
+        for (int i = 0; i < TerrainLayers; ++i) {
+            const std::string n = std::to_string(i);
+            terrain.properties_.push_back(texture(("_Splat" + n).c_str()));
+            terrain.properties_.push_back(color(("_LayerColor" + n).c_str(), Color::White()));
+            terrain.properties_.push_back(number(("_TileSize" + n).c_str(), 10.0f));
+        }
+        terrain.aliases_ = {{PropertyToID("_BaseColor"), PropertyToID("_Color")},
+                            {PropertyToID("_Smoothness"), PropertyToID("_Glossiness")}};
+        v.push_back(std::move(terrain));
         return v;
     }();
     return all;

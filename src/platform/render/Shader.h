@@ -10,14 +10,15 @@ namespace engine {
 
 // A shader the back ends know by name, with the material properties it reads.
 // The set is fixed: "Lit" (forward lit, shadowed sun, point and spot lights,
-// emission, fog), "Unlit/Transparent" (alpha blended, no depth write) and
-// "Unlit/Additive" (glows, sparks, flames). Materials check property names and
+// emission, fog), "Unlit/Transparent" (alpha blended, no depth write),
+// "Unlit/Additive" (glows, sparks, flames) and "Terrain" (lit like "Lit", its
+// colour blended from up to TerrainLayers texture layers by splat weights). Materials check property names and
 // types against this list, so a misspelt name is caught where it is written.
 class Shader {
 public:
     enum class PropertyType : std::uint8_t { Color, Float, Texture };
     enum class Blend : std::uint8_t { Opaque, Alpha, Additive };
-    enum class Kind : std::uint8_t { Lit, Unlit };
+    enum class Kind : std::uint8_t { Lit, Unlit, Terrain };
 
     struct Property {
         int id;              // PropertyToID of the canonical name
@@ -54,6 +55,21 @@ public:
     static int MetallicId();
     static int GlossinessId();
     static int CullId();
+
+    // Layers "Terrain" blends: two RGBA weight textures ("_Control" for layers
+    // 0-3, "_Control1" for 4-7), and per layer "_Splat<i>" (texture, white when
+    // none), "_LayerColor<i>" (its tint) and "_TileSize<i>" (metres per repeat).
+    // "_TerrainSizeX" and "_TerrainSizeZ" are the terrain's extent in metres;
+    // the mesh's UVs run 0..1 across it.
+    static constexpr int TerrainLayers = 8;
+    struct TerrainPropertyIds {
+        int control[2];
+        int splat[TerrainLayers];
+        int layerColor[TerrainLayers];
+        int tileSize[TerrainLayers];
+        int sizeX, sizeZ;
+    };
+    static const TerrainPropertyIds& TerrainIds();
 
 private:
     Shader(std::string name, Kind kind, Blend blend, int queue) : name_(std::move(name)), kind_(kind), blend_(blend), renderQueue_(queue) {}

@@ -22,37 +22,14 @@ constexpr GLsizei VertexStride = FloatsPerVertex * sizeof(float);
 constexpr GLuint InstanceLocation = 5;
 constexpr GLint MainTexUnit = 0;
 constexpr GLint ShadowUnit = 1;
+constexpr GLint ControlUnit = 2; // and 3: the terrain's splat weights
+constexpr GLint SplatUnit = 4;   // to 4 + Shader::TerrainLayers - 1: its layer textures
 
 template <class... Parts>
 std::string Join(const Parts*... parts) {
     std::string out;
     ((out += parts), ...);
     return out;
-}
-
-// Lights as the shaders' uniform arrays take them.
-struct LightArrays {
-    float position[QualitySettings::MaxLights * 4] = {};  // xyz, w = kind
-    float direction[QualitySettings::MaxLights * 4] = {}; // xyz, w = range
-    float color[QualitySettings::MaxLights * 4] = {};
-    float cone[QualitySettings::MaxLights * 2] = {};
-    int count = 0;
-};
-
-void Pack(std::span<const LightPacket> lights, int max, LightArrays& out) {
-    out.count = std::min<int>(static_cast<int>(lights.size()), max);
-    for (int i = 0; i < out.count; ++i) {
-        const LightPacket& l = lights[static_cast<std::size_t>(i)];
-        const float kind = l.kind == LightKind::Directional ? 0.0f : (l.kind == LightKind::Point ? 1.0f : 2.0f);
-        float* p = &out.position[i * 4];
-        p[0] = l.position.x; p[1] = l.position.y; p[2] = l.position.z; p[3] = kind;
-        float* d = &out.direction[i * 4];
-        d[0] = l.direction.x; d[1] = l.direction.y; d[2] = l.direction.z; d[3] = l.range;
-        float* c = &out.color[i * 4];
-        c[0] = l.color.r; c[1] = l.color.g; c[2] = l.color.b; c[3] = 1.0f;
-        out.cone[i * 2 + 0] = l.cosOuter;
-        out.cone[i * 2 + 1] = l.cosInner;
-    }
 }
 
 void* Offset(std::size_t bytes) { return reinterpret_cast<void*>(bytes); }
@@ -111,6 +88,30 @@ GLint FogModeOf(const RenderSettings::Fog& fog) {
 }
 } // namespace
 
+struct GlRenderDevice::LightArrays {
+    float position[QualitySettings::MaxLights * 4] = {};  // xyz, w = kind
+    float direction[QualitySettings::MaxLights * 4] = {}; // xyz, w = range
+    float color[QualitySettings::MaxLights * 4] = {};
+    float cone[QualitySettings::MaxLights * 2] = {};
+    int count = 0;
+};
+
+void GlRenderDevice::Pack(std::span<const LightPacket> lights, int max, LightArrays& out) {
+    out.count = std::min<int>(static_cast<int>(lights.size()), max);
+    for (int i = 0; i < out.count; ++i) {
+        const LightPacket& l = lights[static_cast<std::size_t>(i)];
+        const float kind = l.kind == LightKind::Directional ? 0.0f : (l.kind == LightKind::Point ? 1.0f : 2.0f);
+        float* p = &out.position[i * 4];
+        p[0] = l.position.x; p[1] = l.position.y; p[2] = l.position.z; p[3] = kind;
+        float* d = &out.direction[i * 4];
+        d[0] = l.direction.x; d[1] = l.direction.y; d[2] = l.direction.z; d[3] = l.range;
+        float* c = &out.color[i * 4];
+        c[0] = l.color.r; c[1] = l.color.g; c[2] = l.color.b; c[3] = 1.0f;
+        out.cone[i * 2 + 0] = l.cosOuter;
+        out.cone[i * 2 + 1] = l.cosInner;
+    }
+}
+
 std::unique_ptr<GlRenderDevice> GlRenderDevice::Create() {
     std::unique_ptr<GlRenderDevice> d(new GlRenderDevice());
     if (!d->Initialize()) return nullptr;
@@ -127,26 +128,40 @@ bool GlRenderDevice::Initialize() {
     using namespace GlShaderSources;
     const std::string meshVs = Join(MeshVertexHead, LightFalloffChunk, MeshVertexBody);
     const std::string litFs = Join(LitFragmentHead, FogChunk, LightFalloffChunk, LitSurfaceChunk, LitFragmentBody);
+    const std::string terrainFs = Join(LitFragmentHead, FogChunk, LightFalloffChunk, TerrainSurfaceChunk, LitFragmentBody);
     const std::string unlitFs = Join(UnlitFragmentHead, FogChunk, UnlitFragmentBody);
     const std::string particleFs = Join(ParticleFragmentHead, FogChunk, UnlitFragmentBody);
-    if (!lit_.Build("Lit", meshVs.c_str(), litFs.c_str()) || !unlit_.Build("Unlit", meshVs.c_str(), unlitFs.c_str()) ||
+    if (!lit_.Build("Lit", meshVs.c_str(), litFs.c_str()) || !terrain_.Build("Terrain", meshVs.c_str(), terrainFs.c_str()) ||
+        !unlit_.Build("Unlit", meshVs.c_str(), unlitFs.c_str()) ||
         !depth_.Build("ShadowDepth", DepthVertex, DepthFragment) || !sky_.Build("Sky", SkyVertex, SkyFragment) ||
         !particle_.Build("Particles", GlShaderSources::ParticleVertex, particleFs.c_str()) ||
         !flare_.Build("LensFlare", GlShaderSources::FlareVertex, FlareFragment)) {
         Log::Error("GL renderer: shaders failed; no GL drawing");
         return false;
     }
-    auto& L = litU_;
-    const GlProgram& l = lit_;
-    L = {l.Uniform("uViewProjection"), l.Uniform("uShadowMatrix"), l.Uniform("uNormalBias"), l.Uniform("uColor"),
-         l.Uniform("uEmission"), l.Uniform("uMetallic"), l.Uniform("uGlossiness"), l.Uniform("uMainTex"),
-         l.Uniform("uCameraPosition"), l.Uniform("uHasSun"), l.Uniform("uSunDirection"), l.Uniform("uSunColor"),
-         l.Uniform("uShadowOn"), l.Uniform("uShadowMap"), l.Uniform("uShadowStrength"), l.Uniform("uShadowTexel"),
-         l.Uniform("uAmbientSky"), l.Uniform("uAmbientEquator"), l.Uniform("uAmbientGround"), l.Uniform("uLightCount"),
-         l.Uniform("uLightPosition"), l.Uniform("uLightDirection"), l.Uniform("uLightColor"), l.Uniform("uLightCone"),
-         l.Uniform("uFogMode"), l.Uniform("uFogParams"), l.Uniform("uFogColor"), l.Uniform("uVertexLightCount"),
-         l.Uniform("uVertexLightPosition"), l.Uniform("uVertexLightDirection"), l.Uniform("uVertexLightColor"),
-         l.Uniform("uVertexLightCone")};
+    auto litUniforms = [](const GlProgram& l) {
+        return LitUniforms{l.Uniform("uViewProjection"), l.Uniform("uShadowMatrix"), l.Uniform("uNormalBias"),
+                           l.Uniform("uColor"), l.Uniform("uEmission"), l.Uniform("uMetallic"), l.Uniform("uGlossiness"),
+                           l.Uniform("uMainTex"), l.Uniform("uCameraPosition"), l.Uniform("uHasSun"),
+                           l.Uniform("uSunDirection"), l.Uniform("uSunColor"), l.Uniform("uShadowOn"),
+                           l.Uniform("uShadowMap"), l.Uniform("uShadowStrength"), l.Uniform("uShadowTexel"),
+                           l.Uniform("uAmbientSky"), l.Uniform("uAmbientEquator"), l.Uniform("uAmbientGround"),
+                           l.Uniform("uLightCount"), l.Uniform("uLightPosition"), l.Uniform("uLightDirection"),
+                           l.Uniform("uLightColor"), l.Uniform("uLightCone"), l.Uniform("uFogMode"),
+                           l.Uniform("uFogParams"), l.Uniform("uFogColor"), l.Uniform("uVertexLightCount"),
+                           l.Uniform("uVertexLightPosition"), l.Uniform("uVertexLightDirection"),
+                           l.Uniform("uVertexLightColor"), l.Uniform("uVertexLightCone")};
+    };
+    litU_ = litUniforms(lit_);
+    terrainLitU_ = litUniforms(terrain_);
+    const auto& L = litU_;
+    terrainU_.control[0] = terrain_.Uniform("uControl0");
+    terrainU_.control[1] = terrain_.Uniform("uControl1");
+    for (int i = 0; i < Shader::TerrainLayers; ++i) terrainU_.splat[i] = terrain_.Uniform(("uSplat" + std::to_string(i)).c_str());
+    terrainU_.layerColor = terrain_.Uniform("uLayerColor");
+    terrainU_.tileSize = terrain_.Uniform("uTileSize");
+    terrainU_.terrainSize = terrain_.Uniform("uTerrainSize");
+    terrainU_.layerCount = terrain_.Uniform("uLayerCount");
     const GlProgram& u = unlit_;
     unlitU_ = {u.Uniform("uViewProjection"), u.Uniform("uShadowMatrix"), u.Uniform("uNormalBias"), u.Uniform("uColor"),
                u.Uniform("uMainTex"), u.Uniform("uAdditive"), u.Uniform("uCameraPosition"), u.Uniform("uFogMode"),
@@ -174,6 +189,10 @@ bool GlRenderDevice::Initialize() {
     lit_.Use();
     glUniform1i(L.mainTex, MainTexUnit);
     glUniform1i(L.shadowMap, ShadowUnit);
+    terrain_.Use();
+    glUniform1i(terrainLitU_.shadowMap, ShadowUnit);
+    for (int k = 0; k < 2; ++k) glUniform1i(terrainU_.control[k], ControlUnit + k);
+    for (int i = 0; i < Shader::TerrainLayers; ++i) glUniform1i(terrainU_.splat[i], SplatUnit + i);
     unlit_.Use();
     glUniform1i(unlitU_.mainTex, MainTexUnit);
     particle_.Use();
@@ -218,6 +237,9 @@ bool GlRenderDevice::Initialize() {
 
     particleTexture_ = std::make_unique<Texture2D>(64, 64, "ParticleDot");
     MakeSoftDot(*particleTexture_);
+    noWeights_ = std::make_unique<Texture2D>(1, 1, "NoSplatWeights", Color::Clear());
+    noWeights_->filter = Texture2D::Filter::Point;
+    noWeights_->wrap = Texture2D::Wrap::Clamp;
     flareTexture_ = std::make_unique<Texture2D>(128, 64, "FlareAtlas");
     MakeFlareAtlas(*flareTexture_);
     EnsureShadowMap(16); // a depth texture is always bound to the shadow sampler
@@ -604,19 +626,9 @@ void GlRenderDevice::BindMaterialBlend(const Material& m) {
     }
 }
 
-void GlRenderDevice::DrawMeshes(const ViewPacket& view, std::span<const DrawBatch> batches, bool transparent) {
-    if (batches.empty()) return;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(transparent ? GL_FALSE : GL_TRUE);
-
-    // Per-view uniforms of both programs.
-    LightArrays pixelLights, vertexLights;
-    Pack(view.lights, QualitySettings::MaxLights, pixelLights);
-    Pack(view.vertexLights, QualitySettings::MaxVertexLights, vertexLights);
+void GlRenderDevice::SetLitView(const ViewPacket& view, const LitUniforms& L, const LightArrays& pixelLights,
+                                const LightArrays& vertexLights) {
     const bool shadows = view.shadow.enabled;
-    lit_.Use();
-    const LitUniforms& L = litU_;
     glUniformMatrix4fv(L.viewProjection, 1, GL_FALSE, view.viewProjection.Data());
     glUniformMatrix4fv(L.shadowMatrix, 1, GL_FALSE, view.shadow.lightViewProjection.Data());
     glUniform1f(L.normalBias, shadows ? view.shadow.normalBias : 0.0f);
@@ -645,6 +657,49 @@ void GlRenderDevice::DrawMeshes(const ViewPacket& view, std::span<const DrawBatc
         glUniform2fv(L.vertexLightCone, vertexLights.count, vertexLights.cone);
     }
     SetFog(view, L.fogMode, L.fogParams, L.fogColor);
+}
+
+void GlRenderDevice::BindTerrainMaterial(const Material& m) {
+    const Shader::TerrainPropertyIds& ids = Shader::TerrainIds();
+    const Texture2D* second = m.GetTexture(ids.control[1]);
+    for (int k = 0; k < 2; ++k) {
+        // Uploading binds to the active unit, so choose the unit first.
+        glActiveTexture(GL_TEXTURE0 + ControlUnit + k);
+        glBindTexture(GL_TEXTURE_2D, TextureName(k == 0 ? m.GetTexture(ids.control[0]) : second, noWeights_.get()));
+    }
+    float colors[Shader::TerrainLayers * 4], tiles[Shader::TerrainLayers];
+    for (int i = 0; i < Shader::TerrainLayers; ++i) {
+        glActiveTexture(GL_TEXTURE0 + SplatUnit + i);
+        glBindTexture(GL_TEXTURE_2D, TextureName(m.GetTexture(ids.splat[i]), nullptr));
+        const Color c = m.GetColor(ids.layerColor[i]);
+        colors[i * 4 + 0] = c.r;
+        colors[i * 4 + 1] = c.g;
+        colors[i * 4 + 2] = c.b;
+        colors[i * 4 + 3] = c.a;
+        tiles[i] = m.GetFloat(ids.tileSize[i]);
+    }
+    glActiveTexture(GL_TEXTURE0 + MainTexUnit);
+    glUniform4fv(terrainU_.layerColor, Shader::TerrainLayers, colors);
+    glUniform1fv(terrainU_.tileSize, Shader::TerrainLayers, tiles);
+    glUniform2f(terrainU_.terrainSize, m.GetFloat(ids.sizeX), m.GetFloat(ids.sizeZ));
+    glUniform1i(terrainU_.layerCount, second ? Shader::TerrainLayers : 4);
+}
+
+void GlRenderDevice::DrawMeshes(const ViewPacket& view, std::span<const DrawBatch> batches, bool transparent) {
+    if (batches.empty()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+
+    // Per-view uniforms of every program.
+    LightArrays pixelLights, vertexLights;
+    Pack(view.lights, QualitySettings::MaxLights, pixelLights);
+    Pack(view.vertexLights, QualitySettings::MaxVertexLights, vertexLights);
+    const bool shadows = view.shadow.enabled;
+    terrain_.Use();
+    SetLitView(view, terrainLitU_, pixelLights, vertexLights);
+    lit_.Use();
+    SetLitView(view, litU_, pixelLights, vertexLights);
     unlit_.Use();
     glUniformMatrix4fv(unlitU_.viewProjection, 1, GL_FALSE, view.viewProjection.Data());
     glUniformMatrix4fv(unlitU_.shadowMatrix, 1, GL_FALSE, view.shadow.lightViewProjection.Data());
@@ -658,29 +713,34 @@ void GlRenderDevice::DrawMeshes(const ViewPacket& view, std::span<const DrawBatc
 
     const Material* bound = nullptr;
     const GlProgram* program = nullptr;
+    const LitUniforms* L = nullptr; // of the program in use, when it is a lit one
     int receive = -1;
     int mirrored = -1;
     for (const DrawBatch& b : batches) {
         if (b.meshId == 0 || b.meshId > meshes_.size() || !meshes_[b.meshId - 1].used || !b.material) continue;
         const Material& m = *b.material;
-        const bool isLit = m.shader().kind() == Shader::Kind::Lit;
-        const GlProgram* want = isLit ? &lit_ : &unlit_;
+        const Shader::Kind kind = m.shader().kind();
+        const GlProgram* want = kind == Shader::Kind::Lit ? &lit_ : kind == Shader::Kind::Terrain ? &terrain_ : &unlit_;
         if (want != program) {
             want->Use();
             program = want;
+            L = kind == Shader::Kind::Lit ? &litU_ : kind == Shader::Kind::Terrain ? &terrainLitU_ : nullptr;
             bound = nullptr;
             receive = -1;
         }
         if (&m != bound) {
             const Color c = m.GetColor(Shader::ColorId());
-            const GLuint tex = TextureName(m.GetTexture(Shader::MainTexId()), nullptr);
-            glBindTexture(GL_TEXTURE_2D, tex);
-            if (isLit) {
+            if (kind == Shader::Kind::Terrain) {
+                BindTerrainMaterial(m);
+            } else {
+                glBindTexture(GL_TEXTURE_2D, TextureName(m.GetTexture(Shader::MainTexId()), nullptr));
+            }
+            if (L) {
                 const Color e = m.GetColor(Shader::EmissionColorId());
-                glUniform4f(L.color, c.r, c.g, c.b, c.a);
-                glUniform4f(L.emission, e.r, e.g, e.b, e.a);
-                glUniform1f(L.metallic, m.GetFloat(Shader::MetallicId()));
-                glUniform1f(L.glossiness, m.GetFloat(Shader::GlossinessId()));
+                glUniform4f(L->color, c.r, c.g, c.b, c.a);
+                glUniform4f(L->emission, e.r, e.g, e.b, e.a);
+                glUniform1f(L->metallic, m.GetFloat(Shader::MetallicId()));
+                glUniform1f(L->glossiness, m.GetFloat(Shader::GlossinessId()));
             } else {
                 glUniform4f(unlitU_.color, c.r, c.g, c.b, c.a);
                 glUniform1i(unlitU_.additive, m.shader().blend() == Shader::Blend::Additive ? 1 : 0);
@@ -691,10 +751,10 @@ void GlRenderDevice::DrawMeshes(const ViewPacket& view, std::span<const DrawBatc
             else BindMaterialBlend(m);
             bound = &m;
         }
-        if (isLit) {
+        if (L) {
             const int r = shadows && b.receiveShadows ? 1 : 0;
             if (r != receive) {
-                glUniform1i(L.shadowOn, r);
+                glUniform1i(L->shadowOn, r);
                 receive = r;
             }
         }

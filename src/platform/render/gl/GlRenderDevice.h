@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/render/RenderDevice.h"
+#include "platform/render/Shader.h"
 #include "platform/render/gl/GlProgram.h"
 
 #include <epoxy/gl.h>
@@ -57,6 +58,9 @@ private:
             ambientGround, lightCount, lightPosition, lightDirection, lightColor, lightCone, fogMode, fogParams, fogColor,
             vertexLightCount, vertexLightPosition, vertexLightDirection, vertexLightColor, vertexLightCone;
     };
+    struct TerrainUniforms {
+        GLint control[2], splat[Shader::TerrainLayers], layerColor, tileSize, terrainSize, layerCount;
+    };
     struct UnlitUniforms {
         GLint viewProjection, shadowMatrix, normalBias, color, mainTex, additive, cameraPosition, fogMode, fogParams, fogColor;
     };
@@ -76,10 +80,16 @@ private:
     void DrawFlares(const ViewPacket& view);
     void SetFog(const ViewPacket& view, GLint mode, GLint params, GLint color);
     void ApplyCull(const Material& m);
+    struct LightArrays; // lights packed as the shaders' uniform arrays take them
+    static void Pack(std::span<const LightPacket> lights, int max, LightArrays& out);
+    // Per-view uniforms of a lit program (Lit, Terrain); the program must be in use.
+    void SetLitView(const ViewPacket& view, const LitUniforms& u, const LightArrays& pixel, const LightArrays& vertex);
+    void BindTerrainMaterial(const Material& m);
     void BindMaterialBlend(const Material& m);
 
-    GlProgram lit_, unlit_, depth_, sky_, particle_, flare_;
-    LitUniforms litU_{};
+    GlProgram lit_, terrain_, unlit_, depth_, sky_, particle_, flare_;
+    LitUniforms litU_{}, terrainLitU_{};
+    TerrainUniforms terrainU_{};
     UnlitUniforms unlitU_{};
     GLint depthViewProjection_ = -1;
     GLint skyInverseVp_ = -1, skyCamera_ = -1, skyZenith_ = -1, skyHorizon_ = -1, skyGround_ = -1, skyHasSun_ = -1,
@@ -110,6 +120,7 @@ private:
     int shadowResolution_ = 0;
 
     std::unique_ptr<Texture2D> particleTexture_;
+    std::unique_ptr<Texture2D> noWeights_; // stands in for a missing splat map: no layer painted
     std::unique_ptr<Texture2D> flareTexture_;
     bool frameDone_ = false;
     int frameWidth_ = 0, frameHeight_ = 0;

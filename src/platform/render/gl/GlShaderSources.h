@@ -191,6 +191,50 @@ inline constexpr const char* LitSurfaceChunk = R"(
 vec4 SurfaceAlbedo() { return uColor * texture(uMainTex, vUV) * vColor; }
 )";
 
+// The surface colour of "Terrain": the layers blended by the splat weights.
+// UVs run 0..1 across the terrain; layer textures repeat every tile size.
+inline constexpr const char* TerrainSurfaceChunk = R"(
+const int TerrainLayers = 8;
+uniform sampler2D uControl0;   // weights of layers 0-3
+uniform sampler2D uControl1;   // and 4-7
+uniform sampler2D uSplat0;
+uniform sampler2D uSplat1;
+uniform sampler2D uSplat2;
+uniform sampler2D uSplat3;
+uniform sampler2D uSplat4;
+uniform sampler2D uSplat5;
+uniform sampler2D uSplat6;
+uniform sampler2D uSplat7;
+uniform vec4 uLayerColor[TerrainLayers];
+uniform float uTileSize[TerrainLayers]; // metres
+uniform vec2 uTerrainSize;              // metres, x and z
+uniform int uLayerCount;                // 4 or 8: whether the second weight texture is in use
+
+vec3 TerrainLayer(sampler2D s, int i, vec2 metres) {
+    return texture(s, metres / max(uTileSize[i], 1e-3)).rgb * uLayerColor[i].rgb;
+}
+
+vec4 SurfaceAlbedo() {
+    vec2 metres = vUV * uTerrainSize;
+    vec4 w0 = texture(uControl0, vUV);
+    vec4 w1 = uLayerCount > 4 ? texture(uControl1, vUV) : vec4(0.0);
+    float total = dot(w0, vec4(1.0)) + dot(w1, vec4(1.0));
+    // Ground nobody painted shows the first layer rather than black.
+    if (total < 1e-3) {
+        w0 = vec4(1.0, 0.0, 0.0, 0.0);
+        w1 = vec4(0.0);
+        total = 1.0;
+    }
+    vec3 c = w0.x * TerrainLayer(uSplat0, 0, metres) + w0.y * TerrainLayer(uSplat1, 1, metres) +
+             w0.z * TerrainLayer(uSplat2, 2, metres) + w0.w * TerrainLayer(uSplat3, 3, metres);
+    if (uLayerCount > 4) {
+        c += w1.x * TerrainLayer(uSplat4, 4, metres) + w1.y * TerrainLayer(uSplat5, 5, metres) +
+             w1.z * TerrainLayer(uSplat6, 6, metres) + w1.w * TerrainLayer(uSplat7, 7, metres);
+    }
+    return vec4(c / total, 1.0) * uColor * vColor;
+}
+)";
+
 inline constexpr const char* UnlitFragmentHead = R"(#version 330 core
 in vec3 vWorldPosition;
 in vec3 vNormal;
