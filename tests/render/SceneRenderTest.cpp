@@ -467,6 +467,29 @@ TEST_F(RenderSceneData, ComponentsLoadTheirFieldsAndAssetsFromSceneData) {
     EXPECT_EQ(SceneSerializer::Write(*again), written);
 }
 
+TEST_F(RenderSceneData, AMeshMarkedUnreadableStaysSoInEveryCopy) {
+    std::ofstream(dir / "Sealed.json") << R"({"type": "Mesh", "readable": false, "vertices": [{"x": 0, "y": 0, "z": 0},
+        {"x": 0, "y": 1, "z": 0}, {"x": 1, "y": 0, "z": 0}], "subMeshes": [[0, 1, 2]]})";
+    const auto entry = nlohmann::ordered_json::parse(R"({"name": "Body", "components": [
+        {"type": "MeshFilter", "mesh": {"asset": "Sealed"}}, {"type": "MeshRenderer", "materials": [{"asset": "Paint"}]}]})");
+    SceneObject* o = SceneSerializer::BuildTree(Scene::Current(), entry, "test scene");
+    ASSERT_NE(o, nullptr);
+    MeshFilter* f = o->GetComponent<MeshFilter>();
+    ASSERT_NE(f->sharedMesh(), nullptr);
+    EXPECT_FALSE(f->sharedMesh()->isReadable());
+    EXPECT_TRUE(Assets::Load<Mesh>("Tri")->isReadable());
+    // The object's own copy (what damage would dent) keeps the flag, so it is refused the same way.
+    Mesh* own = f->mesh();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, Assets::Find("Sealed"));
+    EXPECT_FALSE(own->isReadable());
+    // A copy of the object shares the sealed copy until it makes its own, also sealed.
+    SceneObject* twin = SceneSerializer::Copy(*o, Scene::Current());
+    ASSERT_NE(twin, nullptr);
+    EXPECT_FALSE(twin->GetComponent<MeshFilter>()->mesh()->isReadable());
+    EXPECT_NE(twin->GetComponent<MeshFilter>()->mesh(), own);
+}
+
 TEST_F(RenderScene, ParticleSystemsSimulateWithTheFrameAndClearWhenSwitchedOff) {
     AddCamera("Cam", Vector3(0, 0, -10));
     SceneObject* o = SceneObject::Create("Exhaust");
