@@ -223,6 +223,22 @@ TEST_F(TerrainPicture, TexturedLayerShowsItsTextureTiled) {
     Assets::UnloadAll();
 }
 
+TEST_F(TerrainPicture, SteadyFramesAllocateNothingOnGl) {
+    CrossFade();
+    drawn->layers[0].texture = "textures/Grass";
+    SceneObject* sun = SceneObject::Create("Sun");
+    sun->transform().SetRotation(Quaternion::Euler(60, 20, 0));
+    Light* l = sun->AddComponent<Light>();
+    l->type = Light::Type::Directional;
+    l->shadows = Light::Shadows::Hard;
+    for (int i = 0; i < 3; ++i) Frame();
+    testsupport::AllocationScope scope;
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_GT(renderer->stats().shadowDrawCalls, 0); // the terrain casts into the sun's shadow map
+    Assets::UnloadAll();
+}
+
 // Headless: the render step on the null back end.
 class TerrainData_ : public TerrainFixture {
 protected:
