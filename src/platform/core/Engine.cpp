@@ -23,6 +23,10 @@ Engine::~Engine() {
     if (g_engine == this) g_engine = nullptr;
 }
 
+EngineSystem::~EngineSystem() {
+    if (g_engine) g_engine->RemoveSystem(this);
+}
+
 Engine& Engine::Current() { return *g_engine; }
 bool Engine::HasCurrent() { return g_engine != nullptr; }
 

@@ -7,7 +7,8 @@ namespace engine {
 // see docs/architecture.md. Systems are owned by whoever registers them.
 class EngineSystem {
 public:
-    virtual ~EngineSystem() = default;
+    // Leaves the running engine, so a system destroyed first is never called again.
+    virtual ~EngineSystem();
     // Poll devices, update input actions, deliver UI pointer events.
     virtual void OnFrameBegin() {}
     // After every component's physics step: step the world, send contact notifications.
