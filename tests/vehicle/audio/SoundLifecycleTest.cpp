@@ -17,7 +17,7 @@ class SoundLifecycle : public AudioFixture {
 protected:
     // A car with wheels, nitrous and the settings' whole sound set, revving.
     Car BuildFullCar() {
-        Car car = BuildCar({.body = false, .wheels = true, .input = true});
+        Car car = BuildCar({.body = false, .wheels = true, .input = false});
         GiveWheelModels(car);
         auto* addons = AddChild<TORVA_OtherAddons>(car.root, "Addons");
         nos = AddChild<TORVA_Nos>(&addons->sceneObject(), "Nos");

@@ -26,11 +26,18 @@ protected:
         car.gearbox->transmissionType = TORVA_Gearbox::TransmissionType::Manual;
         return car;
     }
-    // One-shots of `record` made so far, counted by the record's latest source.
+    // One-shots of a record made so far, counted by the record's latest source
+    // and described while they live (they remove themselves).
     struct OneShotCounter {
+        struct Made {
+            const engine::AudioClip* clip;
+            float minDistance, maxDistance;
+        };
         std::set<const engine::AudioSource*> seen;
+        std::vector<Made> made;
         void Note(const engine::ObjectRef<engine::AudioSource>& latest) {
-            if (latest) seen.insert(latest.Get());
+            if (latest && seen.insert(latest.Get()).second)
+                made.push_back({latest->Clip(), latest->MinDistance(), latest->MaxDistance()});
         }
     };
 
@@ -44,7 +51,7 @@ constexpr bool kWheelsGoFlat = requires(W& w) { w.deflated; };
 } // namespace
 
 TEST_F(VehicleSounds, AnUpShiftPlaysOneShiftClipAndHoldingAGearPlaysNone) {
-    Car car = BuildSoundCar({.body = false, .wheels = false, .input = true});
+    Car car = BuildSoundCar({.body = false, .wheels = false, .input = false});
     engine::AudioClip* clunk = Tone(600.0f, "Clunk", 0.15f);
     sound->gearboxSound.audioClips = {clunk};
     OneShotCounter shifts;
@@ -63,9 +70,9 @@ TEST_F(VehicleSounds, AnUpShiftPlaysOneShiftClipAndHoldingAGearPlaysNone) {
     ASSERT_EQ(car.gearbox->currentGear, 1);
     ASSERT_EQ(shifts.seen.size(), 1u);
     EXPECT_GT(Level(mix, 600.0f), 0.01f) << "heard";
-    const engine::AudioSource* clip = *shifts.seen.begin();
-    EXPECT_EQ(clip->MinDistance(), 1.0f);
-    EXPECT_EQ(clip->MaxDistance(), 10.0f);
+    EXPECT_EQ(shifts.made[0].clip, clunk);
+    EXPECT_EQ(shifts.made[0].minDistance, 1.0f);
+    EXPECT_EQ(shifts.made[0].maxDistance, 10.0f);
     EXPECT_FALSE(sound->gearboxSound.audioSource) << "a one-shot: gone after its 0.15 s";
 
     Frame(20);
@@ -74,7 +81,7 @@ TEST_F(VehicleSounds, AnUpShiftPlaysOneShiftClipAndHoldingAGearPlaysNone) {
 }
 
 TEST_F(VehicleSounds, EveryChangeOfGearPlaysOneSoundIncludingTheFirstFrame) {
-    Car car = BuildSoundCar({.body = false, .wheels = false, .input = true});
+    Car car = BuildSoundCar({.body = false, .wheels = false, .input = false});
     car.gearbox->overrideGear = true;
     car.gearbox->currentGear = 2; // the first gear seen is not 0
     sound->gearboxSound.audioClips = {Tone(600.0f, "Clunk A", 0.5f), Tone(650.0f, "Clunk B", 0.5f)};
@@ -90,14 +97,13 @@ TEST_F(VehicleSounds, EveryChangeOfGearPlaysOneSoundIncludingTheFirstFrame) {
     Frame();
     shifts.Note(sound->gearboxSound.audioSource);
     EXPECT_EQ(shifts.seen.size(), 3u) << "1 to 2 and back within two frames: two more";
-    for (const engine::AudioSource* s : shifts.seen)
-        EXPECT_TRUE(s->Clip() == sound->gearboxSound.audioClips[0].Get() ||
-                    s->Clip() == sound->gearboxSound.audioClips[1].Get());
+    for (const OneShotCounter::Made& m : shifts.made)
+        EXPECT_TRUE(m.clip == sound->gearboxSound.audioClips[0].Get() || m.clip == sound->gearboxSound.audioClips[1].Get());
     EXPECT_EQ(Sounds(sound->sceneObject()).size(), 3u) << "earlier one-shots play on to their end";
 }
 
 TEST_F(VehicleSounds, TheReversingWhineAndTheWindFollowTheRoadSpeed) {
-    Car car = BuildSoundCar({.body = false, .wheels = false, .input = true}); // speed is set by hand
+    Car car = BuildSoundCar({.body = false, .wheels = false, .input = false}); // speed is set by hand
     sound->reverseSound.audioClips = Tone(1200.0f, "Whine");
     sound->windSound.audioClips = Tone(150.0f, "Wind");
     Frame();
@@ -129,7 +135,7 @@ TEST_F(VehicleSounds, TheReversingWhineAndTheWindFollowTheRoadSpeed) {
 
 TEST_F(VehicleSounds, FullBrakingOnRollingFrontWheelsSquealsAtFullVolume) {
     Floor();
-    Car car = BuildSoundCar({.body = true, .wheels = true, .input = true});
+    Car car = BuildSoundCar({.body = true, .wheels = true, .input = false});
     sound->brakeSound.audioClips = Tone(3000.0f, "Squeal");
     // Brakes the tyres can hold without locking, on the front axle alone.
     car.front->maxBrakeTorque = 600.0f;
@@ -156,10 +162,10 @@ TEST_F(VehicleSounds, FullBrakingOnRollingFrontWheelsSquealsAtFullVolume) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        car.input->brakeInput = 0.0f;
+        car.controller->brakeInput_P = 0.0f;
         car.body->SetVelocity({0.0f, 0.0f, c.speed});
         Frame(15); // the tyres take up the road speed
-        car.input->brakeInput = c.brake;
+        car.controller->brakeInput_P = c.brake;
         Frame(3);  // the pedal reaches the wheels a frame after the controller reads it
         const float rpm = 0.5f * (car.physicalWheels[0]->rpm() + car.physicalWheels[1]->rpm());
         if (c.speed > 1.0f) {
@@ -168,22 +174,22 @@ TEST_F(VehicleSounds, FullBrakingOnRollingFrontWheelsSquealsAtFullVolume) {
         const float expected = c.volume >= 0.0f ? c.volume : c.brake * std::clamp(rpm / 50.0f, 0.0f, 1.0f);
         EXPECT_NEAR(squeal->Volume(), 0.25f * expected, 0.005f);
     }
-    car.input->brakeInput = 0.0f;
+    car.controller->brakeInput_P = 0.0f;
     car.body->SetVelocity({0.0f, 0.0f, 12.0f});
     Frame(15);
-    car.input->brakeInput = 1.0f;
+    car.controller->brakeInput_P = 1.0f;
     Frame(3);
     EXPECT_GT(Rms(Hear(0.1f)), 0.01f) << "heard (pulled by doppler off its 3 kHz, as the car drives away)";
 }
 
 TEST_F(VehicleSounds, WithoutBothFrontWheelsTheSquealKeepsItsLastVolume) {
-    Car car = BuildSoundCar({.body = false, .wheels = true, .input = true});
+    Car car = BuildSoundCar({.body = false, .wheels = true, .input = false});
     sound->brakeSound.audioClips = Tone(3000.0f, "Squeal");
     Frame();
     ASSERT_TRUE(sound->brakeSound.audioSource);
     sound->brakeSound.audioSource->SetVolume(0.2f);
     car.front->rightWheelCollider = nullptr;
-    car.input->brakeInput = 1.0f;
+    car.controller->brakeInput_P = 1.0f;
     Frame(3);
     EXPECT_FLOAT_EQ(sound->brakeSound.audioSource->Volume(), 0.2f);
     car.front->rightWheelCollider = car.wheels[1];
@@ -226,12 +232,12 @@ void FlatTyreScenario(engine::AudioClip* rumble, TORVA_Audio* sound, W* wheel, e
 
 TEST_F(VehicleSounds, AFlatTyreRumblesUntilEveryTyreIsInflatedAgain) {
     Floor();
-    Car car = BuildSoundCar({.body = true, .wheels = true, .input = true});
+    Car car = BuildSoundCar({.body = true, .wheels = true, .input = false});
     FlatTyreScenario(Tone(90.0f, "Rumble"), sound, car.wheels[2], car.body, [this](int n) { Frame(n); });
 }
 
 TEST_F(VehicleSounds, TheNitrousHissFollowsTheBottleAndNeedsTheAddOnManager) {
-    Car car = BuildSoundCar({.body = false, .wheels = false, .input = true});
+    Car car = BuildSoundCar({.body = false, .wheels = false, .input = false});
     sound->nosSound.audioClips = Tone(2500.0f, "Hiss");
     Frame(2);
     EXPECT_FALSE(sound->nosSound.audioSource) << "no add-on manager";
@@ -255,7 +261,7 @@ TEST_F(VehicleSounds, TheNitrousHissFollowsTheBottleAndNeedsTheAddOnManager) {
 }
 
 TEST_F(VehicleSounds, ACrashIsAsLoudAsTheImpulseUpToTwentyThousandAndSoundsWhereTheBodiesMet) {
-    Car car = BuildSoundCar({.body = false, .wheels = false, .input = true});
+    Car car = BuildSoundCar({.body = false, .wheels = false, .input = false});
     sound->crashSound.audioClips = {Tone(800.0f, "Crash A", 0.5f), Tone(820.0f, "Crash B", 0.5f)};
     engine::ContactPoint contact;
     contact.point = {2.0f, 0.5f, 3.0f};
@@ -290,7 +296,7 @@ TEST_F(VehicleSounds, AHarderCollisionOfTheBodyIsALouderCrash) {
     std::vector<float> volumes;
     for (const float speed : {2.0f, 6.0f}) {
         SCOPED_TRACE(speed);
-        Car car = BuildSoundCar({.body = true, .wheels = false, .input = true});
+        Car car = BuildSoundCar({.body = true, .wheels = false, .input = false});
         car.body->SetUseGravity(false);
         car.root->transform().SetPosition({0.0f, 0.0f, 0.0f});
         sound->crashSound.audioClips = {Tone(800.0f, "Crash", 1.0f)};
@@ -310,7 +316,7 @@ TEST_F(VehicleSounds, AHarderCollisionOfTheBodyIsALouderCrash) {
 }
 
 TEST_F(VehicleSounds, TyresGoingFlatOrBeingInflatedPlayTheirOneShots) {
-    Car car = BuildSoundCar({.body = false, .wheels = false, .input = true});
+    Car car = BuildSoundCar({.body = false, .wheels = false, .input = false});
     car.controller->OnWheelDeflated(); // no clips: nothing
     car.controller->OnWheelInflated();
     EXPECT_TRUE(Sounds(sound->sceneObject()).empty());
