@@ -314,6 +314,86 @@ TEST_F(UiTest, OnlyTheCurrentEventSystemDeliversAndLettingGoReleases) {
     EXPECT_THAT(EventLog(), IsEmpty());
 }
 
+// The vehicle's UI and the creator's each bring an event system; which one
+// hears the pointers follows which UI objects are switched on.
+struct TwoUis : UiTest {
+    void SetUp() override {
+        UiTest::SetUp();
+        events->SetEnabled(false); // the fixture's own stays out of it
+        vehicleUi = MakeCanvas("VehicleUI");
+        AddRecorder(MakePanel(vehicleUi, "Gas", {0, 0, 200, 200}));
+        vehicleEvents = Child(vehicleUi, "VehicleEvents")->AddComponent<EventSystem>();
+        creatorUi = MakeCanvas("CreatorUI", 1);
+        AddRecorder(MakePanel(creatorUi, "Place", {600, 0, 200, 200}));
+        creatorEvents = Child(creatorUi, "CreatorEvents")->AddComponent<EventSystem>();
+        creatorUi->SetActive(false); // creator mode starts off
+        EventLog().clear();
+    }
+    SceneObject* Child(SceneObject* parent, const char* name) {
+        SceneObject* o = SceneObject::Create(name);
+        o->transform().SetParent(&parent->transform(), false);
+        return o;
+    }
+    SceneObject* vehicleUi = nullptr;
+    SceneObject* creatorUi = nullptr;
+    EventSystem* vehicleEvents = nullptr;
+    EventSystem* creatorEvents = nullptr;
+    const Vector2 gas{100, 100};
+    const Vector2 place{700, 100};
+};
+
+TEST_F(TwoUis, SwitchingUisOnAndOffMovesThePointersToTheirEventSystem) {
+    ASSERT_EQ(EventSystem::Current(), vehicleEvents);
+    Press(gas);
+    EXPECT_NE(vehicleEvents->PointerData(kTouch), nullptr);
+
+    // Creator mode: the vehicle UI goes, the creator UI comes, mid-press.
+    // The hidden button hears nothing more, and the release clicks nothing.
+    EventLog().clear();
+    vehicleUi->SetActive(false);
+    creatorUi->SetActive(true);
+    EXPECT_EQ(EventSystem::Current(), creatorEvents);
+    Release(gas);
+    EXPECT_THAT(EventLog(), IsEmpty());
+    Click(place);
+    EXPECT_THAT(EventLog(), ElementsAre("Place.Enter", "Place.Down", "Place.Up", "Place.Click"));
+    EXPECT_NE(creatorEvents->PointerData(kTouch), nullptr);
+    EXPECT_EQ(vehicleEvents->PointerData(kTouch), nullptr);
+
+    // And back: the vehicle's event system takes the pointers again.
+    creatorUi->SetActive(false);
+    vehicleUi->SetActive(true);
+    EXPECT_EQ(EventSystem::Current(), vehicleEvents);
+    EventLog().clear();
+    Click(gas);
+    EXPECT_THAT(EventLog(), ElementsAre("Gas.Enter", "Gas.Down", "Gas.Up", "Gas.Click"));
+    EXPECT_EQ(creatorEvents->PointerData(kTouch), nullptr);
+}
+
+TEST_F(TwoUis, TheLastEnabledIsCurrentAndTheOneItReplacesLetsGo) {
+    // Both UIs on: the creator's, enabled last, is current; the vehicle's,
+    // which held a press, lets it go at once and does not click later.
+    Press(gas);
+    creatorUi->SetActive(true);
+    EXPECT_EQ(EventSystem::Current(), creatorEvents);
+    EXPECT_THAT(EventLog(), ElementsAre("Gas.Enter", "Gas.Down", "Gas.Up", "Gas.Exit"));
+    EXPECT_EQ(vehicleEvents->PointerData(kTouch), nullptr);
+    EventSystem::RemovePointer(kTouch);
+    Frame();
+    EventLog().clear();
+    Click(place);
+    EXPECT_THAT(EventLog(), ElementsAre("Place.Enter", "Place.Down", "Place.Up", "Place.Click"));
+
+    // The creator's switched off on its own (another system is in charge):
+    // the vehicle's, still enabled, is current again with nothing stale.
+    creatorEvents->sceneObject().SetActive(false);
+    EXPECT_EQ(EventSystem::Current(), vehicleEvents);
+    EventLog().clear();
+    Click(gas);
+    EXPECT_THAT(EventLog(), ElementsAre("Gas.Enter", "Gas.Down", "Gas.Up", "Gas.Click"));
+    EXPECT_TRUE(vehicleEvents->IsPointerOverObject(kTouch));
+}
+
 TEST_F(UiTest, EventTriggerRoutesToListeners) {
     SceneObject* canvas = MakeCanvas("Canvas");
     SceneObject* wheel = MakePanel(canvas, "Wheel", {100, 100, 200, 200});
@@ -324,4 +404,26 @@ TEST_F(UiTest, EventTriggerRoutesToListeners) {
     trigger->AddListener(EventTriggerType::EndDrag, [&](const PointerEventData&) { seen.push_back("end"); });
     DragPath({150, 150}, {190, 150}, 2);
     EXPECT_THAT(seen, ElementsAre("down 150", "drag 20", "drag 20", "end"));
+}
+
+// A control that wires more handlers from inside one (a wheel that starts
+// listening to drags once pressed) hears them from the next event on.
+TEST_F(UiTest, EventTriggerEntriesAddedWhileRaisingHearTheNextEvent) {
+    SceneObject* canvas = MakeCanvas("Canvas");
+    SceneObject* wheel = MakePanel(canvas, "Wheel", {100, 100, 200, 200});
+    auto* trigger = wheel->AddComponent<EventTrigger>();
+    std::vector<std::string> seen;
+    trigger->AddListener(EventTriggerType::PointerDown, [&](const PointerEventData&) {
+        seen.push_back("down");
+        for (int i = 0; i < 8; ++i) // enough to move the entry list
+            trigger->AddListener(EventTriggerType::PointerDown, [&](const PointerEventData&) { seen.push_back("late down"); });
+    });
+    Press({150, 150});
+    EXPECT_THAT(seen, ElementsAre("down"));
+    ASSERT_EQ(trigger->triggers.size(), 9u);
+    Release({150, 150});
+    seen.clear();
+    trigger->triggers.resize(2); // the first and one late entry
+    Press({150, 150});
+    EXPECT_THAT(seen, ElementsAre("down", "late down"));
 }

@@ -297,13 +297,21 @@ void EventSystem::EnterExit(PointerEventData& e, SceneObject* now) {
 
 void EventSystem::OnEnable() {
     auto& v = Enabled();
+    EventSystem* before = v.empty() ? nullptr : v.back();
     std::erase(v, this);
     v.push_back(this);
+    // The one that was current hears no more pointers: it lets go as if switched off,
+    // so it holds no stale press when it is current again.
+    if (before && before != this) before->LetGo();
 }
 
 void EventSystem::OnDisable() {
     std::erase(Enabled(), this);
-    // Whatever was held is let go, so joysticks and buttons do not stay pressed.
+    LetGo();
+}
+
+void EventSystem::LetGo() {
+    // Whatever was held is released without a click, so joysticks and buttons do not stay pressed.
     for (Slot& s : slots_) {
         if (!s.used) continue;
         if (s.pressed) Release(s, false);

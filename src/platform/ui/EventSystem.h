@@ -17,8 +17,11 @@ struct PointerSample;
 //
 // Devices and tests feed samples with the static SubmitPointer; the current
 // event system (the most recently enabled one) turns them into events at the
-// start of the next frame, in the order they came. A scene without an event
-// system gets no UI events. Positions are screen pixels with the origin at
+// start of the next frame, in the order they came. A scene may hold several
+// (the creator's UI and the vehicle's each bring one): enabling one makes it
+// current, and the one it replaces lets go of its pointers (releases without
+// clicks, exits); disabling the current one hands over to the most recently
+// enabled of the others. A scene without an event system gets no UI events. Positions are screen pixels with the origin at
 // the lower left and y up (an SDL position becomes (x, height - y)).
 class EventSystem : public Component {
 public:
@@ -82,6 +85,7 @@ private:
     void Drag(Slot& slot);
     void Release(Slot& slot, bool allowClick);
     void EnterExit(PointerEventData& e, SceneObject* now);
+    void LetGo();
 
     std::array<Slot, kMaxPointers> slots_;
 };

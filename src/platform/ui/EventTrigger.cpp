@@ -10,15 +10,21 @@ void EventTrigger::Entry::Describe(FieldVisitor& v) {
 }
 
 void EventTrigger::AddListener(EventTriggerType type, std::function<void(const PointerEventData&)> fn) {
-    Entry& e = triggers.emplace_back();
+    // From inside a callback the list must not move under the entry being raised:
+    // the new entry joins once the event has been delivered.
+    Entry& e = raising_ > 0 ? added_.emplace_back() : triggers.emplace_back();
     e.eventID = type;
     e.callback.AddListener(std::move(fn));
 }
 
 void EventTrigger::Raise(EventTriggerType type, const PointerEventData& e) {
-    // Entries must not be added from inside a callback: the list may move.
-    for (std::size_t i = 0; i < triggers.size(); ++i)
+    ++raising_;
+    const std::size_t count = triggers.size();
+    for (std::size_t i = 0; i < count; ++i)
         if (triggers[i].eventID == type) triggers[i].callback.Invoke(e);
+    if (--raising_ > 0 || added_.empty()) return;
+    for (Entry& a : added_) triggers.push_back(std::move(a));
+    added_.clear();
 }
 
 void EventTrigger::Describe(FieldVisitor& v) { Visit(v, "triggers", triggers); }

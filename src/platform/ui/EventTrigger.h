@@ -33,7 +33,9 @@ public:
     };
     std::vector<Entry> triggers;
 
-    // Adds an entry for `type` with one listener.
+    // Adds an entry for `type` with one listener at run time (a control wiring
+    // itself up in its creation step). Called from inside a callback, the
+    // entry hears the next event, not the one being delivered.
     void AddListener(EventTriggerType type, std::function<void(const PointerEventData&)> fn);
 
     void OnPointerEnter(PointerEventData& e) override { Raise(EventTriggerType::PointerEnter, e); }
@@ -49,6 +51,9 @@ public:
 
 private:
     void Raise(EventTriggerType type, const PointerEventData& e);
+
+    int raising_ = 0;
+    std::vector<Entry> added_; // entries added while raising
 };
 
 } // namespace engine
