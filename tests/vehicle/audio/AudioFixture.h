@@ -8,6 +8,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Scene.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/render/RenderSystem.h"
 #include "vehicle/audio/TORVA_Audio.h"
 #include "vehicle/audio/TORVA_AudioSource.h"
 
@@ -21,6 +23,11 @@ protected:
     static constexpr int kRate = 44100;
 
     void SetUp() override {
+        // Before the settings asset loads: it names clips, and data names
+        // bodies, colliders and meshes.
+        engine::AudioSystem::RegisterTypes();
+        engine::PhysicsSystem::RegisterTypes();
+        engine::RenderSystem::RegisterTypes();
         VehicleFixture::SetUp();
         engine::AudioServiceSettings settings;
         settings.backend = engine::AudioBackend::Loopback;

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <functional>
-#include <set>
 
 namespace {
 
@@ -26,18 +25,20 @@ protected:
         car.gearbox->transmissionType = TORVA_Gearbox::TransmissionType::Manual;
         return car;
     }
-    // One-shots of a record made so far, counted by the record's latest source
-    // and described while they live (they remove themselves).
+    // One-shots of a record made so far, noticed through the record's latest
+    // source (a live handle: a new sound may reuse a gone one's memory) and
+    // described while they live, since they remove themselves.
     struct OneShotCounter {
         struct Made {
             const engine::AudioClip* clip;
             float minDistance, maxDistance;
         };
-        std::set<const engine::AudioSource*> seen;
+        engine::Ref<engine::AudioSource> last;
         std::vector<Made> made;
         void Note(const engine::ObjectRef<engine::AudioSource>& latest) {
-            if (latest && seen.insert(latest.Get()).second)
-                made.push_back({latest->Clip(), latest->MinDistance(), latest->MaxDistance()});
+            if (!latest || last == latest.Get()) return;
+            last.Reset(latest.Get());
+            made.push_back({latest->Clip(), latest->MinDistance(), latest->MaxDistance()});
         }
     };
 
@@ -57,7 +58,7 @@ TEST_F(VehicleSounds, AnUpShiftPlaysOneShiftClipAndHoldingAGearPlaysNone) {
     OneShotCounter shifts;
     Frame(5);
     shifts.Note(sound->gearboxSound.audioSource);
-    EXPECT_TRUE(shifts.seen.empty()) << "first gear from the start: nothing changed";
+    EXPECT_TRUE(shifts.made.empty()) << "first gear from the start: nothing changed";
 
     car.gearbox->ShiftUp();
     std::vector<float> mix;
@@ -68,7 +69,7 @@ TEST_F(VehicleSounds, AnUpShiftPlaysOneShiftClipAndHoldingAGearPlaysNone) {
         mix.insert(mix.end(), part.begin(), part.end());
     }
     ASSERT_EQ(car.gearbox->currentGear, 1);
-    ASSERT_EQ(shifts.seen.size(), 1u);
+    ASSERT_EQ(shifts.made.size(), 1u);
     EXPECT_GT(Level(mix, 600.0f), 0.01f) << "heard";
     EXPECT_EQ(shifts.made[0].clip, clunk);
     EXPECT_EQ(shifts.made[0].minDistance, 1.0f);
@@ -77,7 +78,7 @@ TEST_F(VehicleSounds, AnUpShiftPlaysOneShiftClipAndHoldingAGearPlaysNone) {
 
     Frame(20);
     shifts.Note(sound->gearboxSound.audioSource);
-    EXPECT_EQ(shifts.seen.size(), 1u) << "holding the gear";
+    EXPECT_EQ(shifts.made.size(), 1u) << "holding the gear";
 }
 
 TEST_F(VehicleSounds, EveryChangeOfGearPlaysOneSoundIncludingTheFirstFrame) {
@@ -88,7 +89,7 @@ TEST_F(VehicleSounds, EveryChangeOfGearPlaysOneSoundIncludingTheFirstFrame) {
     OneShotCounter shifts;
     Frame();
     shifts.Note(sound->gearboxSound.audioSource);
-    EXPECT_EQ(shifts.seen.size(), 1u);
+    EXPECT_EQ(shifts.made.size(), 1u);
 
     car.gearbox->currentGear = 1;
     Frame();
@@ -96,7 +97,7 @@ TEST_F(VehicleSounds, EveryChangeOfGearPlaysOneSoundIncludingTheFirstFrame) {
     car.gearbox->currentGear = 2;
     Frame();
     shifts.Note(sound->gearboxSound.audioSource);
-    EXPECT_EQ(shifts.seen.size(), 3u) << "1 to 2 and back within two frames: two more";
+    EXPECT_EQ(shifts.made.size(), 3u) << "1 to 2 and back within two frames: two more";
     for (const OneShotCounter::Made& m : shifts.made)
         EXPECT_TRUE(m.clip == sound->gearboxSound.audioClips[0].Get() || m.clip == sound->gearboxSound.audioClips[1].Get());
     EXPECT_EQ(Sounds(sound->sceneObject()).size(), 3u) << "earlier one-shots play on to their end";
