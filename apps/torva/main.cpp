@@ -20,6 +20,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/UiRenderBackend.h"
 #include "platform/ui/UiSystem.h"
+#include "vehicle/VehicleTypes.h"
 
 #include <SDL.h>
 
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
 
     // Systems outlive the engine, so the scene's components can let go of them on the way out.
     engine::RegisterEngineTypes();
+    RegisterVehicleTypes();
     engine::RenderSystem renderSystem(renderer.get());
     engine::AudioSystem audioSystem;
     engine::TaskContinuations continuations(engine::TaskSystem::Instance());
