@@ -126,7 +126,7 @@ struct WheelGroundHit {
     Vector3 sidewaysDir;  // right of forwardDir in the ground plane
     float force = 0.0f;   // N, suspension force pressing the tyre on the ground
     float forwardSlip = 0.0f;  // (surface speed - ground speed) / reference speed; > 0 spinning, < 0 braking
-    float sidewaysSlip = 0.0f; // slip angle in radians; > 0 when the tyre slides to its right
+    float sidewaysSlip = 0.0f; // sideways over rolling speed (at least 1 m/s); > 0 sliding to its right
     ColliderId collider;
 };
 

@@ -72,7 +72,8 @@ enum class QueryTriggerInteraction : std::uint8_t {
 // of Average < Minimum < Multiply < Maximum wins.
 enum class PhysicMaterialCombine : std::uint8_t { Average = 0, Multiply = 1, Minimum = 2, Maximum = 3 };
 
-enum class ShapeType : std::uint8_t { Box, Sphere, Capsule, ConvexMesh, ConcaveMesh, Terrain };
+// Plane: infinite ground through the collider's origin, facing its up; static only.
+enum class ShapeType : std::uint8_t { Box, Sphere, Capsule, ConvexMesh, ConcaveMesh, Terrain, Plane };
 
 // Per-axis freedom of a configurable joint.
 enum class JointMotion : std::uint8_t { Locked = 0, Limited = 1, Free = 2 };

@@ -2,12 +2,14 @@
 
 #include "platform/core/Log.h"
 #include "platform/physics/internal/Magic.h"
+#include "platform/physics/internal/SolverWorld.h"
 #include "platform/physics/internal/VehicleConstraint.h"
 #include "platform/physics/internal/WorldState.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <algorithm>
 #include <cmath>
@@ -95,12 +97,11 @@ WorldState::WorldState(PhysicsWorld& o) : owner(o) {
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
+    world = std::make_unique<SolverWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
     world->setGravity(btVector3(0, -9.81f, 0));
     filter = std::make_unique<OverlapFilter>(*this);
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
     world->setInternalTickCallback(&WorldState::PreTick, this, true);
-    world->setInternalTickCallback(&WorldState::PostTick, this, false);
     placeholderShape = std::make_unique<btSphereShape>(0.01f);
     placeholderShape->setUserIndex(-1);
     placeholderShape->setUserIndex2(bt::kOwnedTag);
@@ -600,10 +601,7 @@ void WorldState::PreTick(btDynamicsWorld* w, btScalar dt) {
     s->StepVehicles(dt);
 }
 
-void WorldState::PostTick(btDynamicsWorld* w, btScalar) {
-    auto* s = static_cast<WorldState*>(w->getWorldUserInfo());
-    s->UpdateWheelPoses();
-}
+void WorldState::PostTick(btDynamicsWorld*, btScalar) {}
 
 void WorldState::CollectContacts() {
     events.clear();

@@ -30,6 +30,7 @@ constexpr float kAnchorGain = 0.2f;       // share of an anchor's drift correcte
 constexpr float kBumpGain = 0.3f;         // share of a bottomed-out wheel's sinking corrected per step
 constexpr float kMaxBumpSpeed = 5.0f;     // m/s, fastest push out of the ground
 constexpr float kBumpArming = 0.75f;      // share of the travel from which the bump stop is armed
+constexpr float kTriangleCacheRoom = 0.3f; // m of spare room around a vehicle's cached mesh triangles
 
 // ---- settings validation ----
 
@@ -113,6 +114,11 @@ struct WheelProbe {
     wheelcast::Contact best;  // world
     int collider = -1;
     const btCollisionObject* object = nullptr;
+    // The sweep in the frame of the mesh being tried (scratch of the vehicle pass).
+    bool localActive = false;
+    wheelcast::Sweep local;
+    btVector3 localLo, localHi;
+    wheelcast::Contact localContact;
 };
 
 // Where the wheel will be at the end of the step if nothing stops it: a fast
@@ -285,6 +291,11 @@ bool WheelMayTouch(const WorldState& s, int collider, int wheelLayer) {
     return !((r.desc.excludeLayers >> (wheelLayer & 31)) & 1u);
 }
 
+bool IsConcave(const btCollisionShape* shape) {
+    const int t = shape->getShapeType();
+    return t == TRIANGLE_MESH_SHAPE_PROXYTYPE || t == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE || t == TERRAIN_SHAPE_PROXYTYPE;
+}
+
 void CastObject(const WorldState& s, WheelProbe& p, const btCollisionObject* o) {
     btVector3 mn, mx;
     o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
@@ -299,6 +310,112 @@ void CastObject(const WorldState& s, WheelProbe& p, const btCollisionObject* o) 
         const int c = s.ColliderSlotOfShape(child);
         if (!WheelMayTouch(s, c, p.layer)) continue;
         CastShape(p, o, child, o->getWorldTransform() * compound->getChildTransform(i), c);
+    }
+}
+
+// All the wheels of a vehicle against one triangle mesh or terrain: one walk of its
+// tree over the vehicle's box into a buffer, then per wheel the faces of the
+// triangles near it, then their edges where those could still win.
+struct TriangleBuffer : btTriangleCallback {
+    using Tri = wheelcast::Triangle;
+    std::vector<Tri>* tris = nullptr;
+    void processTriangle(btVector3* t, int, int index) override {
+        Tri tri;
+        tri.v[0] = t[0];
+        tri.v[1] = t[1];
+        tri.v[2] = t[2];
+        tri.index = index;
+        tri.Prepare();
+        tris->push_back(tri);
+    }
+};
+
+void CastConcave(const WorldState& s, VehicleRecord& v, const btCollisionObject* o, WheelProbe* const* probes, int n) {
+    static thread_local std::vector<std::uint32_t> near; // triangles whose faces did not decide
+    const int collider = o->getUserIndex();
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& xf = o->getWorldTransform();
+    btVector3 omn, omx;
+    shape->getAabb(xf, omn, omx);
+    const btTransform inv = xf.inverse();
+    btVector3 allLo(1e30f, 1e30f, 1e30f), allHi(-1e30f, -1e30f, -1e30f);
+    int used = 0;
+    for (int i = 0; i < n; ++i) {
+        WheelProbe& p = *probes[i];
+        p.localActive = WheelMayTouch(s, collider, p.layer) && Overlaps(omn, omx, p.aabbMin, p.aabbMax);
+        if (!p.localActive) continue;
+        ++used;
+        wheelcast::Sweep& l = p.local;
+        l = p.sweep;
+        l.start = inv * p.sweep.start;
+        l.dir = inv.getBasis() * p.sweep.dir;
+        l.axle = inv.getBasis() * p.sweep.axle;
+        const btVector3 end = l.start + l.dir * l.length;
+        p.localLo = l.start;
+        p.localHi = l.start;
+        p.localLo.setMin(end);
+        p.localHi.setMax(end);
+        const btVector3 pad(l.reach + 0.01f, l.reach + 0.01f, l.reach + 0.01f);
+        p.localLo -= pad;
+        p.localHi += pad;
+        allLo.setMin(p.localLo);
+        allHi.setMax(p.localHi);
+        p.localContact = wheelcast::Contact{};
+        if (p.best.found) {
+            p.localContact.found = true; // only something nearer counts
+            p.localContact.t = p.best.t;
+        }
+    }
+    if (used == 0) return;
+    // Consecutive steps see nearly the same triangles: walk the tree for a box with
+    // room to spare, and again only once the vehicle's box leaves it (or the ground
+    // changed or moved).
+    VehicleRecord::TriangleCache* cache = nullptr;
+    for (VehicleRecord::TriangleCache& c : v.triangleCaches)
+        if (c.object == o) cache = &c;
+    if (!cache) {
+        v.triangleCaches.emplace_back();
+        cache = &v.triangleCaches.back();
+        cache->object = o;
+    }
+    const bool inside = cache->valid && cache->collider == collider && cache->generation == s.colliders[static_cast<std::size_t>(collider)].generation &&
+                        cache->shape == shape && cache->transform == xf && allLo.x() >= cache->lo.x() && allLo.y() >= cache->lo.y() &&
+                        allLo.z() >= cache->lo.z() && allHi.x() <= cache->hi.x() && allHi.y() <= cache->hi.y() && allHi.z() <= cache->hi.z();
+    if (!inside) {
+        const btVector3 room(kTriangleCacheRoom, kTriangleCacheRoom, kTriangleCacheRoom);
+        cache->lo = allLo - room;
+        cache->hi = allHi + room;
+        cache->collider = collider;
+        cache->generation = s.colliders[static_cast<std::size_t>(collider)].generation;
+        cache->shape = shape;
+        cache->transform = xf;
+        cache->valid = true;
+        cache->tris.clear();
+        TriangleBuffer cb;
+        cb.tris = &cache->tris;
+        static_cast<const btConcaveShape*>(shape)->processAllTriangles(&cb, cache->lo, cache->hi);
+    }
+    const std::vector<TriangleBuffer::Tri>& tris = cache->tris;
+    for (int i = 0; i < n; ++i) {
+        WheelProbe& p = *probes[i];
+        if (!p.localActive) continue;
+        wheelcast::Contact& c = p.localContact;
+        near.clear();
+        for (std::size_t k = 0; k < tris.size(); ++k) {
+            const wheelcast::Triangle& t = tris[k];
+            if (!Overlaps(t.lo, t.hi, p.localLo, p.localHi)) continue;
+            if (!wheelcast::SweepTriangleFace(p.local, t, c)) near.push_back(static_cast<std::uint32_t>(k));
+        }
+        for (std::uint32_t k : near) wheelcast::SweepTriangleEdges(p.local, tris[k], c);
+        if (!c.found || (p.best.found && !(c.t < p.best.t))) continue;
+        p.best.found = true;
+        p.best.t = c.t;
+        p.best.point = xf * c.point;
+        p.best.normal = (xf.getBasis() * c.normal).normalized();
+        p.best.triangle = c.triangle;
+        p.best.edge = c.edge;
+        p.collider = collider;
+        p.object = o;
     }
 }
 
@@ -465,7 +582,7 @@ void PhysicsWorld::GetWheelWorldPose(WheelId id, Vector3& position, Quaternion& 
     // From the body's current pose, so a pose written between steps shows at once.
     const Quaternion mount = b.pose.rotation * ws.mountRotation;
     const Vector3 top = b.pose.position + b.pose.rotation * (ws.mountPosition + ws.mountRotation * ws.center);
-    position = top - (mount * Vector3::Up()) * (ws.suspensionDistance - w->state.compression);
+    position = top - (mount * Vector3::Up()) * (ws.suspensionDistance - s.CurrentCompression(*w));
     rotation = mount * Quaternion::Euler(w->state.spinAngle, w->inputs.steerAngle, 0.0f);
 }
 float PhysicsWorld::GetWheelSprungMass(WheelId id) const {
@@ -474,7 +591,7 @@ float PhysicsWorld::GetWheelSprungMass(WheelId id) const {
 }
 float PhysicsWorld::GetWheelSuspensionCompression(WheelId id) const {
     const WheelRecord* w = state_->Wheel(id);
-    return w ? w->state.compression : 0.0f;
+    return w ? state_->CurrentCompression(*w) : 0.0f;
 }
 BodyId PhysicsWorld::GetWheelBody(WheelId id) const {
     const WheelRecord* w = state_->Wheel(id);
@@ -500,6 +617,14 @@ namespace {
 void ComputeSprungMasses(WorldState& s, VehicleRecord& v) {
     v.sprungMassDirty = false;
     const BodyRecord& b = s.bodies[static_cast<std::size_t>(v.body)];
+    for (std::uint32_t w : v.wheels) {
+        WheelRecord& wr = s.wheels[w];
+        const WheelSettings& ws = wr.settings;
+        wr.state.localTop = ws.mountPosition + ws.mountRotation * ws.center - b.com;
+        wr.state.localUp = ws.mountRotation * Vector3::Up();
+        wr.state.localForward = ws.mountRotation * Vector3::Forward();
+        wr.state.localRight = ws.mountRotation * Vector3::Right();
+    }
     const float mass = b.desc.mass;
     int n = 0;
     for (std::uint32_t w : v.wheels)
@@ -543,6 +668,13 @@ void ComputeSprungMasses(WorldState& s, VehicleRecord& v) {
     for (std::uint32_t w : v.wheels) s.wheels[w].state.sprungMass *= mass / total;
 }
 
+float WrapDegrees(float a) {
+    if (!(a > -1e6f && a < 1e6f)) return 0.0f;
+    while (a >= 360.0f) a -= 360.0f;
+    while (a < 0.0f) a += 360.0f;
+    return a;
+}
+
 bool InputsChanged(const WheelInputs& a, const WheelInputs& b) {
     return a.motorTorque != b.motorTorque || a.brakeTorque != b.brakeTorque || a.steerAngle != b.steerAngle;
 }
@@ -559,6 +691,7 @@ void WorldState::StepVehicles(float dt) {
     static thread_local std::vector<const btCollisionObject*> candidates;
     static thread_local std::vector<WheelProbe> probes;
     static thread_local std::vector<AheadProbe> ahead;
+    static thread_local std::vector<WheelProbe*> castList;
     for (VehicleRecord& v : vehicles) {
         if (!v.alive) continue;
         BodyRecord& b = bodies[static_cast<std::size_t>(v.body)];
@@ -576,8 +709,7 @@ void WorldState::StepVehicles(float dt) {
         }
         const bool kinematic = b.desc.isKinematic;
         const btTransform& xf = rb.getWorldTransform();
-        const Quaternion objRot = FromBt(xf.getRotation());
-        const Vector3 objPos = FromBt(xf.getOrigin()) - objRot * b.com;
+        const btMatrix3x3& basis = xf.getBasis();
         const btVector3 com = rb.getCenterOfMassPosition();
         const float speed = rb.getLinearVelocity().length();
         const int substeps = speed < v.speedThreshold ? v.stepsBelow : v.stepsAbove;
@@ -595,14 +727,24 @@ void WorldState::StepVehicles(float dt) {
             p.collider = -1;
             p.object = nullptr;
             p.layer = ws.layer;
-            const Quaternion mount = objRot * ws.mountRotation;
-            const Vector3 up = mount * Vector3::Up();
-            const Vector3 fwd = Quaternion::AngleAxis(wr.inputs.steerAngle, up) * (mount * Vector3::Forward());
-            const Vector3 right = Vector3::Cross(up, fwd);
-            const Vector3 top = objPos + objRot * (ws.mountPosition + ws.mountRotation * ws.center);
+            WheelState& ws0 = wr.state;
+            if (wr.inputs.steerAngle != ws0.cachedSteer) {
+                ws0.cachedSteer = wr.inputs.steerAngle;
+                ws0.steerCos = std::cos(ws0.cachedSteer * Mathf::Deg2Rad);
+                ws0.steerSin = std::sin(ws0.cachedSteer * Mathf::Deg2Rad);
+            }
+            const btVector3 bup = basis * ToBt(ws0.localUp);
+            const btVector3 fwd0 = basis * ToBt(ws0.localForward);
+            const btVector3 right0 = basis * ToBt(ws0.localRight);
+            // Steering turns the wheel about its up: positive towards its right.
+            const btVector3 bfwd = fwd0 * ws0.steerCos + right0 * ws0.steerSin;
+            const btVector3 bright = right0 * ws0.steerCos - fwd0 * ws0.steerSin;
+            const btVector3 btop = xf * ToBt(ws0.localTop);
+            const Vector3 up = FromBt(bup);
+            const Vector3 top = FromBt(btop);
             wr.state.up = up;
-            wr.state.forward = fwd;
-            wr.state.right = right;
+            wr.state.forward = FromBt(bfwd);
+            wr.state.right = FromBt(bright);
             // The cast starts two radii above the top of the travel: a wheel driven into
             // rising ground within a step still finds the surface above it.
             const float headroom = 2.0f * ws.radius;
@@ -610,12 +752,13 @@ void WorldState::StepVehicles(float dt) {
             p.sweep.dir = ToBt(-up);
             p.travel = headroom + ws.suspensionDistance;
             // A wheel dropping onto the ground looks as far below as it falls in this step.
-            const btVector3 mountVelocity = rb.getVelocityInLocalPoint(ToBt(top) - com);
+            const btVector3 mountVelocity = rb.getVelocityInLocalPoint(btop - com);
             const float falling = kinematic ? 0.0f : std::max(0.0f, -mountVelocity.dot(ToBt(up)) * dt);
             p.sweep.length = p.travel + falling;
             p.sweep.radius = ws.radius;
             p.sweep.halfWidth = 0.5f * ws.width;
-            p.sweep.axle = ToBt(right);
+            p.sweep.reach = std::sqrt(ws.radius * ws.radius + p.sweep.halfWidth * p.sweep.halfWidth);
+            p.sweep.axle = bright;
             const btVector3 end = p.sweep.start + p.sweep.dir * p.sweep.length;
             const float reach = std::sqrt(ws.radius * ws.radius + p.sweep.halfWidth * p.sweep.halfWidth) + 0.01f;
             p.aabbMin = p.sweep.start;
@@ -652,6 +795,21 @@ void WorldState::StepVehicles(float dt) {
             broadphase->aabbTest(allMin, allMax, collect);
         }
 
+        // Convex things per wheel; meshes and terrains once for the whole vehicle.
+        castList.clear();
+        for (std::size_t i = 0; i < v.wheels.size(); ++i) {
+            if (!wheels[v.wheels[i]].settings.enabled) continue;
+            castList.push_back(&probes[i]);
+            if (ahead[i].active) castList.push_back(&ahead[i].probe);
+        }
+        for (const btCollisionObject* o : candidates) {
+            if (o->getUserIndex() >= 0 && IsConcave(o->getCollisionShape())) {
+                CastConcave(*this, v, o, castList.data(), static_cast<int>(castList.size()));
+            } else {
+                for (WheelProbe* p : castList) CastObject(*this, *p, o);
+            }
+        }
+
         for (std::size_t i = 0; i < v.wheels.size(); ++i) {
             WheelRecord& wr = wheels[v.wheels[i]];
             const WheelSettings& ws = wr.settings;
@@ -666,9 +824,6 @@ void WorldState::StepVehicles(float dt) {
                 st.lateralAnchored = st.longitudinalAnchored = false;
                 continue;
             }
-            for (const btCollisionObject* o : candidates) CastObject(*this, p, o);
-            if (ahead[i].active)
-                for (const btCollisionObject* o : candidates) CastObject(*this, ahead[i].probe, o);
 
             const float r = ws.radius;
             const float d = ws.suspensionDistance;
@@ -736,7 +891,7 @@ void WorldState::StepVehicles(float dt) {
                 st.lateralAnchored = st.longitudinalAnchored = false;
                 const TyreOutput out = SolveTyre(tin);
                 st.omega = out.omega;
-                st.spinAngle = Mathf::Repeat(st.spinAngle + st.omega * dt * Mathf::Rad2Deg, 360.0f);
+                st.spinAngle = WrapDegrees(st.spinAngle + st.omega * dt * Mathf::Rad2Deg);
                 auto keepPlane = [&](const wheelcast::Contact& c) {
                     st.posePlanePoint[st.posePlanes] = FromBt(c.point);
                     st.posePlaneNormal[st.posePlanes] = FromBt(c.normal);
@@ -821,7 +976,7 @@ void WorldState::StepVehicles(float dt) {
 
             const TyreOutput out = SolveTyre(tin);
             st.omega = holdLong ? 0.0f : out.omega;
-            st.spinAngle = Mathf::Repeat(st.spinAngle + st.omega * dt * Mathf::Rad2Deg, 360.0f);
+            st.spinAngle = WrapDegrees(st.spinAngle + st.omega * dt * Mathf::Rad2Deg);
 
             st.hit.point = FromBt(q);
             st.hit.normal = n;
@@ -862,49 +1017,42 @@ void WorldState::StepVehicles(float dt) {
     }
 }
 
-void WorldState::UpdateWheelPoses() {
-    // The cast saw the ground where the step began; the body has moved since. Re-seat
-    // each wheel on its ground plane from the body's new pose, so the wheel that is
-    // drawn (and measured) is where the tyre now touches.
-    for (VehicleRecord& v : vehicles) {
-        if (!v.alive) continue;
-        const BodyRecord& b = bodies[static_cast<std::size_t>(v.body)];
-        if (b.rb->getActivationState() == ISLAND_SLEEPING) continue;
-        const btTransform& xf = b.rb->getWorldTransform();
-        const Quaternion objRot = FromBt(xf.getRotation());
-        const Vector3 objPos = FromBt(xf.getOrigin()) - objRot * b.com;
-        for (std::uint32_t w : v.wheels) {
-            WheelRecord& wr = wheels[w];
-            WheelState& st = wr.state;
-            const WheelSettings& ws = wr.settings;
-            if (!ws.enabled || st.posePlanes == 0) continue;
-            const Quaternion mount = objRot * ws.mountRotation;
-            const Vector3 up = mount * Vector3::Up();
-            const Vector3 fwd = Quaternion::AngleAxis(wr.inputs.steerAngle, up) * (mount * Vector3::Forward());
-            const Vector3 top = objPos + objRot * (ws.mountPosition + ws.mountRotation * ws.center);
-            const float headroom = 2.0f * ws.radius;
-            wheelcast::Sweep sweep;
-            sweep.start = ToBt(top + up * headroom);
-            sweep.dir = ToBt(-up);
-            sweep.length = headroom + ws.suspensionDistance;
-            sweep.radius = ws.radius;
-            sweep.halfWidth = 0.5f * ws.width;
-            sweep.axle = ToBt(Vector3::Cross(up, fwd));
-            // Between the ground where the step began and the one ahead: the higher
-            // holds the tyre (over a crest the wheel rides the edge, not the air).
-            float compression = 0.0f;
-            for (int k = 0; k < st.posePlanes; ++k) {
-                const btVector3 n = ToBt(st.posePlaneNormal[k]);
-                wheelcast::Contact c;
-                if (st.posePlaneEdge[k])
-                    wheelcast::SweepPoint(sweep, ToBt(st.posePlanePoint[k]), c);
-                else
-                    wheelcast::SweepPlane(sweep, n, n.dot(ToBt(st.posePlanePoint[k])), c);
-                if (c.found) compression = std::max(compression, sweep.length - c.t);
-            }
-            st.compression = std::clamp(compression, 0.0f, ws.suspensionDistance);
-        }
+float WorldState::CurrentCompression(const WheelRecord& wr) const {
+    // The cast saw the ground where the step began; the body has moved since. Seat
+    // the wheel on the grounds of that cast from the body's pose now, so the wheel
+    // that is drawn (and measured) is where the tyre now touches. Done on demand:
+    // wheels nobody looks at cost nothing.
+    const WheelState& st = wr.state;
+    const WheelSettings& ws = wr.settings;
+    if (!ws.enabled || st.posePlanes == 0 || wr.body < 0) return st.compression;
+    const BodyRecord& b = bodies[static_cast<std::size_t>(wr.body)];
+    const btTransform& xf = b.rb->getWorldTransform();
+    const btMatrix3x3& basis = xf.getBasis();
+    const btVector3 up = basis * ToBt(st.localUp);
+    const btVector3 fwd0 = basis * ToBt(st.localForward);
+    const btVector3 right0 = basis * ToBt(st.localRight);
+    const float headroom = 2.0f * ws.radius;
+    wheelcast::Sweep sweep;
+    sweep.start = xf * ToBt(st.localTop) + up * headroom;
+    sweep.dir = -up;
+    sweep.length = headroom + ws.suspensionDistance;
+    sweep.radius = ws.radius;
+    sweep.halfWidth = 0.5f * ws.width;
+    sweep.reach = std::sqrt(ws.radius * ws.radius + sweep.halfWidth * sweep.halfWidth);
+    sweep.axle = right0 * st.steerCos - fwd0 * st.steerSin;
+    // Between the ground where the step began and the one ahead: the higher holds
+    // the tyre (over a crest the wheel rides the edge, not the air).
+    float compression = 0.0f;
+    for (int k = 0; k < st.posePlanes; ++k) {
+        const btVector3 n = ToBt(st.posePlaneNormal[k]);
+        wheelcast::Contact c;
+        if (st.posePlaneEdge[k])
+            wheelcast::SweepPoint(sweep, ToBt(st.posePlanePoint[k]), c);
+        else
+            wheelcast::SweepPlane(sweep, n, n.dot(ToBt(st.posePlanePoint[k])), c);
+        if (c.found) compression = std::max(compression, sweep.length - c.t);
     }
+    return std::clamp(compression, 0.0f, ws.suspensionDistance);
 }
 
 } // namespace engine

@@ -7,11 +7,24 @@
 #include "platform/physics/Rigidbody.h"
 
 #include <cmath>
+#include <string>
 
 namespace engine {
 
 namespace {
 bool Alive(const PhysicsSystem* s, WheelId id) { return s && s->world().IsAlive(id); }
+
+// This wheel's text form for a rejected setting's error line, built in a buffer
+// that keeps its capacity: vehicles change friction and damping inside physics
+// steps, which must not allocate.
+const char* Context(const Component& c) {
+    thread_local std::string text;
+    text.assign(c.sceneObject().name());
+    text += " (";
+    text += c.TypeName();
+    text += ")";
+    return text.c_str();
+}
 } // namespace
 
 WheelCollider::~WheelCollider() {
@@ -125,7 +138,7 @@ void WheelCollider::Detach() {
     do {                                                                                          \
         WheelSettings next = settings_;                                                           \
         next.field = value;                                                                       \
-        settings_ = PhysicsWorld::ValidateWheelSettings(next, settings_, ToString().c_str());     \
+        settings_ = PhysicsWorld::ValidateWheelSettings(next, settings_, Context(*this));         \
         if (Alive(system_, id_)) system_->world().SetWheelSettings(id_, MountedSettings(), "");   \
     } while (false)
 

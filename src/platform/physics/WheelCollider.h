@@ -16,7 +16,7 @@ struct WheelHit {
     Vector3 sidewaysDir;       // right of forwardDir in the ground plane
     float force = 0.0f;        // N pressing the tyre on the ground
     float forwardSlip = 0.0f;  // > 0 spinning, < 0 braking; against at least 1 m/s
-    float sidewaysSlip = 0.0f; // slip angle, radians; > 0 sliding to the right
+    float sidewaysSlip = 0.0f; // sideways over rolling speed (at least 1 m/s); > 0 sliding right
     Collider* collider = nullptr;
 };
 

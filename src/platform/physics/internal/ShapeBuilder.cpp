@@ -9,6 +9,7 @@
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/CollisionShapes/btStaticPlaneShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 
 #include <algorithm>
@@ -211,6 +212,15 @@ bool BuildShape(const ShapeDesc& d, bool forMovingBody, ShapeBuild& out, std::st
             out.vertexStore.data(), static_cast<int>(3 * sizeof(float)));
         out.shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, true);
         out.meshInterface = std::move(mesh);
+        out.concave = true;
+        return true;
+    }
+    case ShapeType::Plane: {
+        if (forMovingBody) {
+            error = "an infinite plane cannot move with a body";
+            return false;
+        }
+        out.shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0.0f);
         out.concave = true;
         return true;
     }

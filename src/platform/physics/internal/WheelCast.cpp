@@ -77,33 +77,72 @@ bool SweepVertex(const Sweep& s, const btVector3& v, float& t) {
 
 } // namespace
 
-void SweepTriangle(const Sweep& s, const btVector3& a, const btVector3& b, const btVector3& c, int triangle, Contact& best) {
-    const btVector3 wound = (b - a).cross(c - a); // follows the winding, for the inside test
-    btVector3 n = wound;
-    const float nl = n.length();
-    if (nl < 1e-9f) return;
-    n /= nl;
-    if (n.dot(s.dir) > 0.0f) n = -n; // two-sided: face the wheel
-    const float rate = n.dot(s.dir); // < 0 approaching
-    const float limit = best.found ? best.t : s.length;
+namespace {
 
+// Normal facing the sweep, and its approach rate; false for a degenerate triangle.
+bool Facing(const Sweep& s, const Triangle& t, btVector3& n, float& rate) {
+    if (t.normal.isZero()) return false;
+    n = t.normal;
+    if (n.dot(s.dir) > 0.0f) n = -n; // two-sided: face the wheel
+    rate = n.dot(s.dir);             // < 0 approaching
+    return true;
+}
+
+} // namespace
+
+void Triangle::Prepare() {
+    lo = v[0];
+    hi = v[0];
+    lo.setMin(v[1]);
+    lo.setMin(v[2]);
+    hi.setMax(v[1]);
+    hi.setMax(v[2]);
+    wound = (v[1] - v[0]).cross(v[2] - v[0]);
+    const float l2 = wound.length2();
+    normal = l2 < 1e-18f ? btVector3(0, 0, 0) : wound * (1.0f / std::sqrt(l2));
+}
+
+bool SweepTriangleFace(const Sweep& s, const Triangle& tri, Contact& best) {
+    const btVector3& a = tri.v[0];
+    const btVector3& b = tri.v[1];
+    const btVector3& c = tri.v[2];
+    const btVector3& wound = tri.wound;
+    const int triangle = tri.index;
+    btVector3 n;
+    float rate;
+    if (!Facing(s, tri, n, rate)) return true;
+    const float limit = best.found ? best.t : s.length;
+    if (-rate < wheel::kMinGroundNormalDot) return false; // a wall: only its edges can be ground
+    const float dist0 = (s.start - a).dot(n);
+    // Nothing of the tyre meets this triangle before its plane is within reach.
+    if (dist0 - s.reach > limit * -rate) return true;
     // Face, met by the cylinder.
-    if (-rate >= wheel::kMinGroundNormalDot) {
-        btVector3 offset;
-        const float reach = Support(s, n, offset);
-        const float dist0 = (s.start - a).dot(n);
-        const float t = (dist0 - reach) / -rate;
-        if (t <= limit && dist0 > -reach) {
-            const float tc = t < 0.0f ? 0.0f : t;
-            const btVector3 centre = s.start + s.dir * tc;
-            // The contact on the plane, below the tyre's reaching point.
-            const btVector3 q = centre + offset - n * (n.dot(centre + offset - a));
-            if (InsideTriangle(q, a, b, c, wound)) {
-                Keep(best, tc, q, n, triangle);
-                return;
-            }
+    btVector3 offset;
+    const float reach = Support(s, n, offset);
+    const float t = (dist0 - reach) / -rate;
+    if (t <= limit && dist0 > -reach) {
+        const float tc = t < 0.0f ? 0.0f : t;
+        const btVector3 centre = s.start + s.dir * tc;
+        // The contact on the plane, below the tyre's reaching point.
+        const btVector3 q = centre + offset - n * (n.dot(centre + offset - a));
+        if (InsideTriangle(q, a, b, c, wound)) {
+            Keep(best, tc, q, n, triangle);
+            return true;
         }
     }
+    return false;
+}
+
+void SweepTriangleEdges(const Sweep& s, const Triangle& tri, Contact& best) {
+    const btVector3& a = tri.v[0];
+    const btVector3& b = tri.v[1];
+    const btVector3& c = tri.v[2];
+    const int triangle = tri.index;
+    btVector3 n;
+    float rate;
+    if (!Facing(s, tri, n, rate)) return;
+    // The sphere meets the triangle no earlier than its plane.
+    if (best.found && -rate > 1e-6f && ((s.start - a).dot(n) - s.radius) / -rate >= best.t) return;
     // Edges and corners, met by the sphere; only those under the tread count.
     bool hitEdge = false;
     const btVector3* v[3] = {&a, &b, &c};
@@ -145,8 +184,18 @@ void SweepTriangle(const Sweep& s, const btVector3& a, const btVector3& b, const
     if (tr < 0.0f) return;
     const float t = tr - s.radius;
     const float tc = t < 0.0f ? 0.0f : t;
-    if (tc > s.length) return;
+    if (tc > s.length || (best.found && !(tc < best.t))) return;
     Keep(best, tc, s.start + s.dir * tr, n, triangle);
+}
+
+void SweepTriangle(const Sweep& s, const btVector3& a, const btVector3& b, const btVector3& c, int triangle, Contact& best) {
+    Triangle t;
+    t.v[0] = a;
+    t.v[1] = b;
+    t.v[2] = c;
+    t.index = triangle;
+    t.Prepare();
+    if (!SweepTriangleFace(s, t, best)) SweepTriangleEdges(s, t, best);
 }
 
 void SweepPlane(const Sweep& s, const btVector3& normal, float constant, Contact& best) {

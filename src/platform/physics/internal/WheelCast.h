@@ -16,6 +16,17 @@ struct Sweep {
     float radius = 0.0f;
     float halfWidth = 0.0f;
     btVector3 axle;   // unit, the wheel's axis
+    float reach = 0.0f; // furthest the tyre reaches from its centre: sqrt(radius^2 + halfWidth^2)
+};
+
+// A triangle of a mesh or terrain, in the shape's frame, with its box and normals.
+struct Triangle {
+    btVector3 v[3];
+    btVector3 lo, hi;
+    btVector3 wound;  // (v1 - v0) x (v2 - v0)
+    btVector3 normal; // unit wound; zero for a degenerate triangle
+    int index = -1;
+    void Prepare();   // fills the box and normals from v
 };
 
 struct Contact {
@@ -29,6 +40,11 @@ struct Contact {
 
 // Keeps the earlier of `best` and this triangle's contact.
 void SweepTriangle(const Sweep& s, const btVector3& a, const btVector3& b, const btVector3& c, int triangle, Contact& best);
+// The same in two passes over many triangles: faces first (cheap, and usually the
+// answer), then edges, corners and the centre line, only where they could still
+// beat the best contact. SweepTriangleFace returns true when the face decided it.
+bool SweepTriangleFace(const Sweep& s, const Triangle& t, Contact& best);
+void SweepTriangleEdges(const Sweep& s, const Triangle& t, Contact& best);
 // Plane n.x = constant, solid below.
 void SweepPlane(const Sweep& s, const btVector3& normal, float constant, Contact& best);
 // A single point (an edge or corner met before), by the tyre's sphere.

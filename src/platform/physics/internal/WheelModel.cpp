@@ -26,28 +26,6 @@ float ImplicitSlip(float s, float a, const WheelFrictionCurve& c) {
     return std::clamp(s - a * c.Evaluate(s), xe, s);
 }
 
-// Sideways: slip is the angle atan(v / ref); the root of x + b*G(atan(x/ref)) = v in
-// [0, v], by Newton from below (the left side is concave on the rising part, so the
-// iterates climb to the root without passing it).
-float ImplicitSideSpeed(float v, float b, float ref, const WheelFrictionCurve& c) {
-    if (!(v > 0.0f) || !(b > 0.0f)) return v > 0.0f ? v : 0.0f;
-    const float xe = std::min(c.extremumSlip, 1.5f);
-    const float peakSpeed = ref * std::tan(xe);
-    if (peakSpeed >= v || peakSpeed + b * c.extremumValue >= v) {
-        const float hi = std::min(v, peakSpeed);
-        float x = 0.0f;
-        for (int i = 0; i < 4; ++i) {
-            const float angle = std::atan(x / ref);
-            float slope = 0.0f;
-            const float g = x + b * c.Evaluate(angle, slope) - v;
-            const float dg = 1.0f + b * slope * ref / (ref * ref + x * x);
-            x = std::clamp(x - g / dg, 0.0f, hi);
-        }
-        return x;
-    }
-    return std::clamp(v - b * c.Evaluate(std::atan(v / ref)), peakSpeed, v);
-}
-
 } // namespace
 
 TyreOutput SolveTyre(const TyreInput& in) {
@@ -113,12 +91,11 @@ TyreOutput SolveTyre(const TyreInput& in) {
                 omega -= omega > 0.0f ? brakeStep : -brakeStep;
         }
         if (load > 0.0f && !in.holdLateral && stiffY > 0.0f) {
+            // Sideways slip: the sideways speed against the rolling speed (at least the floor).
             const float ref = std::max(std::fabs(vx), wheel::kSlipSpeedFloor);
-            const float b = h * stiffY * load / mass;
-            const float x = ImplicitSideSpeed(std::fabs(vy), b, ref, in.sideways);
-            const float vyNew = vy >= 0.0f ? x : -x;
-            sy = std::atan(vyNew / ref);
-            fy = (vyNew - vy) * mass / h;
+            const float x = ImplicitSlip(std::fabs(vy) / ref, h * stiffY * load / (mass * ref), in.sideways);
+            sy = vy >= 0.0f ? x : -x;
+            fy = (sy * ref - vy) * mass / h;
         }
         // Friction ellipse: the tyre cannot give its peak both ways at once.
         if (maxX > 0.0f && maxY > 0.0f) {

@@ -33,7 +33,7 @@ struct WheelInputs {
 struct WheelState {
     float omega = 0.0f;        // rad/s, > 0 rolling forwards
     float spinAngle = 0.0f;    // degrees, accumulated visual spin, wrapped to 0..360
-    float compression = 0.0f;  // m, 0 fully extended
+    float compression = 0.0f;  // m, 0 fully extended, where the last cast saw the ground
     float sprungMass = 0.0f;   // kg
     bool grounded = false;
     WheelGroundHit hit;
@@ -45,6 +45,10 @@ struct WheelState {
     bool longitudinalAnchored = false;
     Vector3 anchorLocal;
     WheelInputs lastInputs;
+    // The wheel's frame in the body's centre-of-mass frame, remade when settings or
+    // the centre of mass change, so a step only turns it with the body.
+    Vector3 localTop, localUp, localForward, localRight;
+    float cachedSteer = 0.0f, steerCos = 1.0f, steerSin = 0.0f;
     // Ground plane under the wheel at the end of the step (the look-ahead contact
     // when there was one), to place the wheel where the body ended up.
     int posePlanes = 0;
@@ -76,7 +80,7 @@ struct TyreOutput {
     float fy = 0.0f; // along right, N
     float omega = 0.0f;
     float forwardSlip = 0.0f;  // mean over the sub-steps
-    float sidewaysSlip = 0.0f; // mean over the sub-steps, radians
+    float sidewaysSlip = 0.0f; // mean over the sub-steps: sideways over rolling speed
 };
 
 // Sub-stepped spin and tyre integration. Forces come from the curves times

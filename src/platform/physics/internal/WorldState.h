@@ -5,6 +5,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/internal/BulletConvert.h"
 #include "platform/physics/internal/ShapeBuilder.h"
+#include "platform/physics/internal/WheelCast.h"
 #include "platform/physics/internal/WheelModel.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -87,6 +88,18 @@ struct VehicleRecord {
     int stepsAbove = 1;
     bool sprungMassDirty = true;
     std::unique_ptr<VehicleConstraint> constraint;
+    // Mesh and terrain triangles around the vehicle from the last walk of each ground's tree.
+    struct TriangleCache {
+        const btCollisionObject* object = nullptr;
+        const btCollisionShape* shape = nullptr;
+        int collider = -1;
+        std::uint32_t generation = 0;
+        btTransform transform;
+        btVector3 lo, hi;
+        bool valid = false;
+        std::vector<wheelcast::Triangle> tris;
+    };
+    std::vector<TriangleCache> triangleCaches;
 };
 
 class OverlapFilter : public btOverlapFilterCallback {
@@ -177,7 +190,8 @@ struct WorldState {
     static void PreTick(btDynamicsWorld* world, btScalar dt);
     static void PostTick(btDynamicsWorld* world, btScalar dt);
     void StepVehicles(float dt);
-    void UpdateWheelPoses();
+    // The wheel's compression where the body is now (seated on the grounds of its last cast).
+    float CurrentCompression(const WheelRecord& wheel) const;
     void CollectContacts();
     void CheckJointBreaks(float dt);
 };

@@ -1,0 +1,254 @@
+// Cost per vehicle per physics step: our four-wheel rig (casts once per step, tyre
+// and spin sub-stepped, static grip, bump stop) against Bullet's btRaycastVehicle
+// (four rays, no sub-steps), for 1, 10, 100 and 1000 vehicles on a plane and on
+// an 80,000-triangle mesh. Same chassis, masses, wheel layout, suspension and step.
+// Both kinds of vehicle drive back and forth so they stay on the ground and awake.
+#include "platform/core/Log.h"
+#include "platform/physics/FourWheelRig.h"
+#include "platform/physics/PhysicsWorld.h"
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kStep = 1.0f / 50.0f;
+constexpr int kGrid = 200;         // quads per side: 80,000 triangles
+constexpr float kCell = 1.2f;      // m
+constexpr float kSpacing = 7.0f;   // m between vehicles
+constexpr int kVehicleLayer = 8;
+
+float GroundHeight(int x, int z) { return 0.08f * std::sin(0.37f * static_cast<float>(x)) * std::cos(0.23f * static_cast<float>(z)); }
+
+// The mesh ground, shared by both worlds.
+struct Grid {
+    std::vector<engine::Vector3> vertices;
+    std::vector<int> indices;
+    Grid() {
+        const float half = 0.5f * kGrid * kCell;
+        for (int z = 0; z <= kGrid; ++z)
+            for (int x = 0; x <= kGrid; ++x)
+                vertices.push_back({static_cast<float>(x) * kCell - half, GroundHeight(x, z), static_cast<float>(z) * kCell - half});
+        for (int z = 0; z < kGrid; ++z)
+            for (int x = 0; x < kGrid; ++x) {
+                const int a = z * (kGrid + 1) + x;
+                indices.insert(indices.end(), {a, a + kGrid + 1, a + 1, a + 1, a + kGrid + 1, a + kGrid + 2});
+            }
+    }
+};
+const Grid& TheGrid() {
+    static Grid g;
+    return g;
+}
+
+engine::Vector3 Slot(int i, int n) {
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
+    const float x = (static_cast<float>(i % side) - 0.5f * static_cast<float>(side - 1)) * kSpacing;
+    const float z = (static_cast<float>(i / side) - 0.5f * static_cast<float>(side - 1)) * kSpacing;
+    return {x, 0.0f, z};
+}
+
+// Drive forward and back in turns of 2 s; same schedule for both.
+float Drive(int step) { return ((step / 100) % 2 == 0) ? 1.0f : -1.0f; }
+
+const engine::FourWheelRigSettings& Rig() {
+    static engine::FourWheelRigSettings s = [] {
+        engine::FourWheelRigSettings r;
+        r.bodyLayer = kVehicleLayer;
+        r.wheelLayer = kVehicleLayer;
+        r.sleepThreshold = 0.0f; // costs of moving vehicles
+        return r;
+    }();
+    return s;
+}
+constexpr float kTorque = 150.0f; // N*m per wheel
+
+// ---------------------------------------------------------------- ours
+
+struct OurScene {
+    engine::PhysicsWorld world;
+    std::vector<std::unique_ptr<engine::FourWheelRig>> rigs;
+    int step = 0;
+
+    OurScene(int n, bool mesh) {
+        world.IgnoreLayerCollision(kVehicleLayer, kVehicleLayer);
+        engine::ColliderDesc ground;
+        if (mesh) {
+            auto data = std::make_shared<engine::MeshData>();
+            data->vertices = TheGrid().vertices;
+            data->indices = TheGrid().indices;
+            ground.shape.type = engine::ShapeType::ConcaveMesh;
+            ground.shape.mesh = data;
+        } else {
+            ground.shape.type = engine::ShapeType::Plane;
+        }
+        world.CreateCollider(ground, engine::Pose{});
+        for (int i = 0; i < n; ++i) {
+            const engine::Vector3 p = Slot(i, n) + engine::Vector3(0, 0.55f, 0);
+            rigs.push_back(std::make_unique<engine::FourWheelRig>(world, engine::Pose{p, engine::Quaternion::Identity()}, Rig()));
+        }
+        for (int i = 0; i < 100; ++i) Step();
+    }
+    void Step() {
+        const float t = kTorque * Drive(step++);
+        for (auto& r : rigs) r->SetMotorTorque(t);
+        world.Step(kStep);
+    }
+};
+
+// ---------------------------------------------------------------- btRaycastVehicle
+
+struct BulletScene {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::unique_ptr<btCollisionShape> groundShape;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::vector<float> vertices;
+    std::vector<int> indices;
+    std::unique_ptr<btRigidBody> ground;
+    btBoxShape chassisBox;
+    btCompoundShape chassisShape;
+    btDefaultVehicleRaycaster raycaster{&world};
+    btRaycastVehicle::btVehicleTuning tuning;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
+    int step = 0;
+
+    BulletScene(int n, bool meshGround) : chassisBox(btVector3(0.9f, 0.25f, 2.1f)) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        if (meshGround) {
+            for (const engine::Vector3& v : TheGrid().vertices) vertices.insert(vertices.end(), {v.x, v.y, v.z});
+            indices = TheGrid().indices;
+            mesh = std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(indices.size() / 3), indices.data(), 3 * sizeof(int),
+                                                                 static_cast<int>(vertices.size() / 3), vertices.data(), 3 * sizeof(float));
+            groundShape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, true);
+        } else {
+            groundShape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0.0f);
+        }
+        ground = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, groundShape.get()));
+        world.addRigidBody(ground.get(), 1, -1);
+
+        const engine::FourWheelRigSettings& s = Rig();
+        // Same chassis: the box sits 0.3 m above the body origin, which is the centre of mass.
+        chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, 0)), &chassisBox);
+        btVector3 inertia;
+        chassisShape.calculateLocalInertia(s.mass, inertia);
+        // Bullet's suspension stiffness and damping are per kilogram of chassis.
+        tuning.m_suspensionStiffness = s.spring.spring / s.mass;
+        tuning.m_suspensionDamping = s.spring.damper / s.mass;
+        tuning.m_suspensionCompression = s.spring.damper / s.mass;
+        tuning.m_maxSuspensionTravelCm = s.suspensionDistance * 100.0f;
+        tuning.m_frictionSlip = s.forwardFriction.extremumValue;
+        tuning.m_maxSuspensionForce = 1e5f;
+        // Rest length so the static sag matches ours: a quarter of the weight on each spring.
+        const float sag = 0.25f * s.mass * 9.81f / s.spring.spring;
+        const float restLength = s.suspensionDistance * (1.0f - s.spring.targetPosition) + sag;
+        for (int i = 0; i < n; ++i) {
+            const engine::Vector3 p = Slot(i, n) + engine::Vector3(0, 0.55f, 0);
+            btRigidBody::btRigidBodyConstructionInfo info(s.mass, nullptr, &chassisShape, inertia);
+            auto body = std::make_unique<btRigidBody>(info);
+            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            body->setActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(body.get(), 2, 1); // vehicles meet the ground, not each other
+            auto v = std::make_unique<btRaycastVehicle>(tuning, body.get(), &raycaster);
+            v->setCoordinateSystem(0, 1, 2);
+            for (int w = 0; w < 4; ++w) {
+                const float x = (w % 2 == 0 ? -0.5f : 0.5f) * s.track;
+                const float z = (w < 2 ? 0.5f : -0.5f) * s.wheelBase;
+                v->addWheel(btVector3(x, s.mountHeight, z), btVector3(0, -1, 0), btVector3(-1, 0, 0), restLength, s.wheelRadius, tuning, w < 2);
+            }
+            world.addVehicle(v.get());
+            bodies.push_back(std::move(body));
+            vehicles.push_back(std::move(v));
+        }
+        for (int i = 0; i < 100; ++i) Step();
+    }
+    ~BulletScene() {
+        for (auto& v : vehicles) world.removeVehicle(v.get());
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+        world.removeRigidBody(ground.get());
+    }
+    void Step() {
+        const float f = kTorque / Rig().wheelRadius * Drive(step++);
+        for (auto& v : vehicles)
+            for (int w = 0; w < 4; ++w) v->applyEngineForce(f, w);
+        world.stepSimulation(kStep, 0, kStep);
+    }
+};
+
+template <class Scene>
+void Run(benchmark::State& state, bool mesh) {
+    engine::Log::SetEcho(false);
+    const int n = static_cast<int>(state.range(0));
+    Scene scene(n, mesh);
+    for (auto _ : state) scene.Step();
+    state.SetItemsProcessed(state.iterations() * n); // vehicle steps
+}
+
+void Ours_Plane(benchmark::State& s) { Run<OurScene>(s, false); }
+void Ours_Mesh(benchmark::State& s) { Run<OurScene>(s, true); }
+void Bullet_Plane(benchmark::State& s) { Run<BulletScene>(s, false); }
+void Bullet_Mesh(benchmark::State& s) { Run<BulletScene>(s, true); }
+
+BENCHMARK(Ours_Plane)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Bullet_Plane)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours_Mesh)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Bullet_Mesh)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Collects each run's time per vehicle step so both can be printed side by side.
+class SideBySide : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            // With repetitions, the median stands for the run; otherwise the run itself.
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median) continue;
+            if (r.iterations == 0 && !median) continue;
+            const int n = std::stoi(r.run_name.args);
+            auto& slot = perVehicle[r.run_name.function_name];
+            if (!median && medians[r.run_name.function_name].count(n)) continue;
+            if (median) medians[r.run_name.function_name][n] = true;
+            slot[n] = r.GetAdjustedRealTime() / n; // microseconds: the run's unit
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nCost per vehicle per physics step (us), ours / btRaycastVehicle:\n");
+        std::printf("%-8s %8s %14s %14s %8s\n", "ground", "vehicles", "ours", "bullet", "ratio");
+        for (const char* ground : {"Plane", "Mesh"}) {
+            for (int n : {1, 10, 100, 1000}) {
+                const auto& o = perVehicle["Ours_" + std::string(ground)];
+                const auto& b = perVehicle["Bullet_" + std::string(ground)];
+                if (!o.count(n) || !b.count(n)) continue;
+                std::printf("%-8s %8d %14.3f %14.3f %8.2f\n", ground, n, o.at(n), b.at(n), o.at(n) / b.at(n));
+            }
+        }
+    }
+    std::map<std::string, std::map<int, double>> perVehicle;
+    std::map<std::string, std::map<int, bool>> medians;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SideBySide reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
