@@ -1,7 +1,11 @@
-// Animator states replayed over real frames: fades, slides, loops, restarts.
+// Animator states replayed over real frames: fades, slides, loops, restarts, and parameters moving a state machine.
 #include "UiTestScene.h"
 
+#include "../support/AllocationCounter.h"
+
 #include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneSerializer.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/CanvasGroup.h"
@@ -142,4 +146,174 @@ TEST_F(UiTest, LoopingSpinnerAndUnscaledTime) {
     Time::SetTimeScale(1.0f);
     EXPECT_NEAR(spinner->GetComponent<Animator>()->time(), 0.5f, 1e-3f);
     EXPECT_FLOAT_EQ(paused->GetComponent<Animator>()->time(), heldTime);
+}
+
+namespace {
+
+// (-180, 180]: Euler angles read back as 0..360.
+float Signed(float degrees) {
+    float a = std::fmod(degrees, 360.0f);
+    if (a > 180.0f) a -= 360.0f;
+    if (a <= -180.0f) a += 360.0f;
+    return a;
+}
+
+// A driver model posed by its vehicle's state, as authored in data: idle or
+// driving by speed, turning round while reversing, ducking on a hard hit
+// (held for the whole pose), the arms following the steering input.
+constexpr const char* kDriverModel = R"({
+  "name": "Driver",
+  "children": [{"name": "Head"}, {"name": "Arms"}],
+  "components": [{"type": "Animator",
+    "parameters": [
+      {"name": "Reversing", "type": 1},
+      {"name": "Danger", "type": 1},
+      {"name": "Steering", "type": 0},
+      {"name": "Speed", "type": 0, "defaultFloat": 0}],
+    "states": [
+      {"name": "Idle", "length": 1, "loop": true, "tracks": [
+        {"path": "Head", "property": 7, "curve": [{"time": 0, "value": -10}, {"time": 1, "value": -10}]}]},
+      {"name": "Drive", "length": 1, "loop": true, "tracks": [
+        {"path": "Head", "property": 7, "curve": [{"time": 0, "value": 0}, {"time": 1, "value": 0}]},
+        {"path": "Arms", "property": 5, "parameter": "Steering",
+         "curve": [{"time": -1, "value": 45, "inTangent": -45, "outTangent": -45},
+                   {"time": 1, "value": -45, "inTangent": -45, "outTangent": -45}]}]},
+      {"name": "Reverse", "length": 0.5, "tracks": [
+        {"path": "Head", "property": 7, "curve": [{"time": 0, "value": 0, "inTangent": 240, "outTangent": 240},
+                                                  {"time": 0.5, "value": 120, "inTangent": 240, "outTangent": 240}]},
+        {"path": "Arms", "property": 5, "parameter": "Steering",
+         "curve": [{"time": -1, "value": 45, "inTangent": -45, "outTangent": -45},
+                   {"time": 1, "value": -45, "inTangent": -45, "outTangent": -45}]}]},
+      {"name": "Danger", "length": 0.2, "tracks": [
+        {"path": "Head", "property": 9, "curve": [{"time": 0, "value": 0.6}, {"time": 0.2, "value": 0.4}]}]}],
+    "transitions": [
+      {"to": "Danger", "conditions": [{"parameter": "Danger", "mode": 0}]},
+      {"from": "Danger", "to": "Drive", "exitTime": 1, "conditions": [{"parameter": "Danger", "mode": 1}]},
+      {"from": "Idle", "to": "Drive", "conditions": [{"parameter": "Speed", "mode": 2, "threshold": 0.5}]},
+      {"from": "Drive", "to": "Idle", "conditions": [{"parameter": "Speed", "mode": 3, "threshold": 0.5}]},
+      {"from": "Drive", "to": "Reverse", "conditions": [{"parameter": "Reversing", "mode": 0}]},
+      {"from": "Reverse", "to": "Drive", "conditions": [{"parameter": "Reversing", "mode": 1}]}]}]
+})";
+
+struct DriverModel : UiTest {
+    void SetUp() override {
+        UiTest::SetUp();
+        driver = SceneSerializer::BuildTree(Scene::Current(), nlohmann::ordered_json::parse(kDriverModel), "driver.json");
+        ASSERT_NE(driver, nullptr);
+        animator = driver->GetComponent<Animator>();
+        ASSERT_NE(animator, nullptr);
+        head = &driver->transform().Find("Head")->sceneObject();
+        arms = &driver->transform().Find("Arms")->sceneObject();
+    }
+    std::string State() const { return animator->currentState() ? animator->currentState()->name : "(none)"; }
+    float HeadTurn() const { return Signed(head->transform().localEulerAngles().y); }
+    float ArmsTurn() const { return Signed(arms->transform().localEulerAngles().z); }
+    SceneObject* driver = nullptr;
+    SceneObject* head = nullptr;
+    SceneObject* arms = nullptr;
+    Animator* animator = nullptr;
+};
+
+} // namespace
+
+TEST_F(DriverModel, ParametersSetByGameCodeMoveTheStateMachine) {
+    EXPECT_EQ(State(), "Idle");
+    EXPECT_NEAR(HeadTurn(), -10.0f, 1e-3f);
+    EXPECT_EQ(Log::ErrorCount(), 0u);
+
+    // A float above and below a threshold.
+    animator->SetFloat("Speed", 12.0f);
+    Frame();
+    EXPECT_EQ(State(), "Drive");
+    animator->SetFloat("Steering", 0.5f);
+    Frame();
+    EXPECT_NEAR(ArmsTurn(), -22.5f, 0.01f); // follows the parameter, not the state's time
+    animator->SetFloat("Speed", 0.2f);
+    Frame();
+    EXPECT_EQ(State(), "Idle");
+    animator->SetFloat("Speed", 12.0f);
+    Frame();
+
+    // A bool: reversing turns the head round over half a second.
+    animator->SetBool("Reversing", true);
+    EXPECT_TRUE(animator->GetBool("Reversing"));
+    Frame();
+    EXPECT_EQ(State(), "Reverse");
+    Frame(15);
+    EXPECT_NEAR(HeadTurn(), 60.0f, 0.5f);
+    Frame(30);
+    EXPECT_FALSE(animator->isPlaying());
+    EXPECT_NEAR(HeadTurn(), 120.0f, 1e-3f);
+    // The pose is done, yet the arms still follow the steering.
+    animator->SetFloat("Steering", -1.0f);
+    Frame();
+    EXPECT_NEAR(ArmsTurn(), 45.0f, 0.01f);
+    animator->SetBool("Reversing", false);
+    Frame();
+    EXPECT_EQ(State(), "Drive");
+    EXPECT_NEAR(HeadTurn(), 0.0f, 1e-3f);
+
+    // From any state; held true it does not restart itself.
+    animator->SetBool("Danger", true);
+    Frame();
+    EXPECT_EQ(State(), "Danger");
+    Frame(3);
+    EXPECT_NEAR(animator->time(), 3.0f / 60.0f, 1e-4f);
+    // Cleared early, the pose still plays to its exit time before leaving.
+    animator->SetBool("Danger", false);
+    Frame(6);
+    EXPECT_EQ(State(), "Danger");
+    Frame(5);
+    EXPECT_EQ(State(), "Drive");
+    EXPECT_FLOAT_EQ(animator->GetFloat("Steering"), -1.0f);
+    EXPECT_EQ(Log::ErrorCount(), 0u);
+}
+
+TEST_F(DriverModel, NamesThatAreNotThereAreReportedOnceAndIgnored) {
+    Log::SetEcho(false);
+    // Parameters that do not exist, or are of the other type.
+    for (int i = 0; i < 3; ++i) {
+        animator->SetBool("Honk", true);
+        animator->SetFloat("Reversing", 1.0f);
+    }
+    EXPECT_FALSE(animator->GetBool("Honk"));
+    EXPECT_FALSE(animator->GetBool("Reversing"));
+    EXPECT_EQ(Log::CountInTail("no parameter named \"Honk\""), 1u);
+    EXPECT_EQ(Log::CountInTail("parameter \"Reversing\" is a bool"), 1u);
+
+    // A transition to a state that is not there, and one that could never be
+    // decided, are skipped (once reported) while the others still work.
+    AnimatorTransition nowhere;
+    nowhere.from = "Idle";
+    nowhere.to = "Nowhere";
+    nowhere.exitTime = 0.0f;
+    AnimatorTransition bare;
+    bare.from = "Idle";
+    bare.to = "Danger";
+    animator->transitions.insert(animator->transitions.begin(), {nowhere, bare});
+    Frame(10);
+    EXPECT_EQ(State(), "Idle");
+    animator->SetFloat("Speed", 5.0f);
+    Frame(10);
+    EXPECT_EQ(State(), "Drive");
+    EXPECT_EQ(Log::CountInTail("leads to \"Nowhere\""), 1u);
+    EXPECT_EQ(Log::CountInTail("has neither conditions nor an exit time"), 1u);
+    EXPECT_EQ(Log::ErrorCount(), 4u);
+}
+
+// Game code sets the parameters every frame (the driver follows the vehicle):
+// once warmed up, that and the transitions it causes allocate nothing.
+TEST_F(DriverModel, SettingParametersEveryFrameAllocatesNothing) {
+    auto frame = [&](int i) {
+        animator->SetFloat("Speed", static_cast<float>(i % 40));
+        animator->SetFloat("Steering", std::sin(0.1f * static_cast<float>(i)));
+        animator->SetBool("Reversing", (i / 25) % 2 == 1);
+        animator->SetBool("Danger", i % 97 < 3);
+        Frame();
+    };
+    for (int i = 0; i < 200; ++i) frame(i);
+    testsupport::AllocationScope scope;
+    for (int i = 200; i < 400; ++i) frame(i);
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_EQ(Log::ErrorCount(), 0u);
 }
