@@ -30,17 +30,6 @@ const std::string kNoName;
 
 const std::string& NameOf(const engine::AudioClip* clip) { return clip ? clip->name() : kNoName; }
 
-// A wheel that cannot report a flat tyre never has one.
-template <class W>
-bool IsDeflated(const W& wheel) {
-    if constexpr (requires(const W& w) { w.deflated; }) {
-        return wheel.deflated;
-    } else {
-        (void)wheel;
-        return false;
-    }
-}
-
 // The pops follow the first exhaust of the add-on's list alone. False when
 // there is no first exhaust (or the add-on cannot list its exhausts).
 template <class E>
@@ -313,7 +302,7 @@ void TORVA_Audio::Wheel() {
     if (engine::AudioClip* clip = wheelFlatSound.audioClips.Get()) {
         bool anyDeflated = false;
         for (const auto& wheel : wheels)
-            if (wheel && IsDeflated(*wheel)) {
+            if (wheel && wheel->deflated) {
                 anyDeflated = true;
                 break;
             }

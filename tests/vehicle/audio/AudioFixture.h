@@ -116,17 +116,6 @@ protected:
         car.engine->fuelInput = fuel;
     }
 
-    // Wheels that need a visual model to run get a bare one.
-    template <class W>
-    static void GiveWheelModel(W* wheel) {
-        if constexpr (requires(W& w) { w.wheelModel; }) {
-            if (wheel && !wheel->wheelModel) wheel->wheelModel = Child(&wheel->sceneObject(), "Model");
-        }
-    }
-    static void GiveWheelModels(Car& car) {
-        for (TORVA_WheelCollider* wheel : car.wheels) GiveWheelModel(wheel);
-    }
-
     // The factory's container under an owner, or null.
     static engine::Transform* Container(engine::SceneObject& owner) {
         for (engine::Transform* t : owner.transform().children())

@@ -18,7 +18,6 @@ protected:
     // A car with wheels, nitrous and the settings' whole sound set, revving.
     Car BuildFullCar() {
         Car car = BuildCar({.body = false, .wheels = true, .input = false});
-        GiveWheelModels(car);
         auto* addons = AddChild<TORVA_OtherAddons>(car.root, "Addons");
         nos = AddChild<TORVA_Nos>(&addons->sceneObject(), "Nos");
         sound = AddChild<TORVA_Audio>(car.root, "Audio");

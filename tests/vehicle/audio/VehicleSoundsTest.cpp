@@ -8,7 +8,6 @@
 #include "vehicle/core/TORVA_OtherAddons.h"
 
 #include <array>
-#include <functional>
 
 namespace {
 
@@ -17,7 +16,6 @@ protected:
     // The usual car with its sound component on a child of the root.
     Car BuildSoundCar(CarOptions options) {
         Car car = BuildCar(options);
-        GiveWheelModels(car);
         sound = AddChild<TORVA_Audio>(car.root, "Audio");
         // Held still: the drivetrain neither revs nor drives unless a test says so.
         car.engine->overrideEngineRPM = true;
@@ -44,10 +42,6 @@ protected:
 
     TORVA_Audio* sound = nullptr;
 };
-
-// True once the wheel component reports flat tyres.
-template <class W>
-constexpr bool kWheelsGoFlat = requires(W& w) { w.deflated; };
 
 } // namespace
 
@@ -198,43 +192,33 @@ TEST_F(VehicleSounds, WithoutBothFrontWheelsTheSquealKeepsItsLastVolume) {
     EXPECT_EQ(sound->brakeSound.audioSource->Volume(), 0.0f) << "standing wheels do not squeal";
 }
 
-template <class W>
-void FlatTyreScenario(engine::AudioClip* rumble, TORVA_Audio* sound, W* wheel, engine::Rigidbody* body,
-                      const std::function<void(int)>& frame) {
-    if constexpr (kWheelsGoFlat<W>) {
-        sound->wheelFlatSound.audioClips = rumble;
-        frame(30);
-        EXPECT_FALSE(sound->wheelFlatSound.audioSource) << "no flat tyre, no rumble";
-
-        wheel->deflated = true;
-        frame(1);
-        engine::AudioSource* s = sound->wheelFlatSound.audioSource.Get();
-        ASSERT_NE(s, nullptr);
-        EXPECT_FALSE(s->IsPlaying()) << "made silent, driven from the next frame";
-        EXPECT_EQ(s->MinDistance(), 1.0f);
-        EXPECT_EQ(s->MaxDistance(), 15.0f);
-        frame(1);
-        EXPECT_TRUE(s->IsPlaying());
-        EXPECT_EQ(s->Volume(), 0.0f) << "standing: the driven wheels impose nothing";
-
-        body->SetUseGravity(false);
-        body->transform().SetPosition({0.0f, 5.0f, 0.0f}); // airborne
-        frame(3);
-        EXPECT_EQ(s->Volume(), 0.0f);
-
-        wheel->deflated = false;
-        frame(1);
-        EXPECT_FALSE(s->IsPlaying()) << "re-inflating every tyre stops the rumble";
-    } else {
-        (void)rumble, (void)sound, (void)wheel, (void)body, (void)frame;
-        GTEST_SKIP() << "the wheel component does not report flat tyres yet";
-    }
-}
-
 TEST_F(VehicleSounds, AFlatTyreRumblesUntilEveryTyreIsInflatedAgain) {
     Floor();
     Car car = BuildSoundCar({.body = true, .wheels = true, .input = false});
-    FlatTyreScenario(Tone(90.0f, "Rumble"), sound, car.wheels[2], car.body, [this](int n) { Frame(n); });
+    sound->wheelFlatSound.audioClips = Tone(90.0f, "Rumble");
+    Frame(30);
+    EXPECT_FALSE(sound->wheelFlatSound.audioSource) << "no flat tyre, no rumble";
+
+    car.wheels[2]->deflated = true;
+    Frame();
+    engine::AudioSource* s = sound->wheelFlatSound.audioSource.Get();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->IsPlaying()) << "made silent, driven from the next frame";
+    EXPECT_EQ(s->MinDistance(), 1.0f);
+    EXPECT_EQ(s->MaxDistance(), 15.0f);
+    Frame();
+    EXPECT_TRUE(s->IsPlaying());
+    EXPECT_EQ(s->Volume(), 0.0f) << "standing: the driven wheels impose nothing";
+
+    car.body->SetUseGravity(false);
+    car.root->transform().SetPosition({0.0f, 5.0f, 0.0f}); // airborne
+    Frame(3);
+    EXPECT_FALSE(car.controller->IsGrounded());
+    EXPECT_EQ(s->Volume(), 0.0f);
+
+    car.wheels[2]->deflated = false;
+    Frame();
+    EXPECT_FALSE(s->IsPlaying()) << "re-inflating every tyre stops the rumble";
 }
 
 TEST_F(VehicleSounds, TheNitrousHissFollowsTheBottleAndNeedsTheAddOnManager) {
