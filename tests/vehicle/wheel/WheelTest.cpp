@@ -1,0 +1,245 @@
+// What the wheel hands the physics wheel (torque after the cuts, brake after
+// ABS, friction from the ground, steering angles), flat tyres and tyre swaps,
+// skidding, and the visual wheel, on the shipped sedan standing on asphalt.
+#include "WheelFixture.h"
+
+#include "platform/core/Time.h"
+#include "vehicle/core/TORVA_GetBounds.h"
+#include "vehicle/core/TORVA_GroundMaterials.h"
+
+#include <cmath>
+
+namespace {
+
+class WheelTest : public WheelFixture {
+protected:
+    void SetUp() override {
+        WheelFixture::SetUp();
+        Slab("Asphalt", {0.0f, 0.0f, 0.0f}, 400.0f, 400.0f, Material("Asphalt"));
+    }
+    // A sedan at rest on the asphalt with its engine off, so its axles add no
+    // motor torque of their own.
+    void ParkedSedan() {
+        Sedan({0.0f, 0.3f, -150.0f});
+        Frames(50);
+        car->KillEngine();
+        Frames(10);
+    }
+};
+
+} // namespace
+
+TEST_F(WheelTest, MotorTorqueKeepsItsDirectionAndTheCutsScaleIt) {
+    ParkedSedan();
+    struct Case {
+        const char* name;
+        float torque, esp, tcs, forwardSlip, sidewaysSlip, applied;
+    };
+    const Case cases[] = {
+        {"forward drive", 500.0f, 0.0f, 0.0f, 0.0f, 0.0f, 500.0f},
+        {"reverse drive", -500.0f, 0.0f, 0.0f, 0.0f, 0.0f, -500.0f},
+        {"a little backward torque is no reverse", -0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"stability cut by sideways slip", 500.0f, 0.5f, 0.0f, 0.0f, 0.4f, 400.0f},
+        {"stability cut zeroes reverse torque", -500.0f, 0.5f, 0.0f, 0.0f, 0.4f, 0.0f},
+        {"traction cut by forward slip", 500.0f, 0.0f, 0.5f, 0.4f, 0.0f, 400.0f},
+        {"no traction cut below 5% slip", 500.0f, 0.0f, 0.5f, 0.04f, 0.0f, 500.0f},
+        {"both cuts", 500.0f, 0.5f, 0.5f, 0.4f, 0.4f, 320.0f},
+    };
+    TORVA_WheelCollider& w = *Wheel(RL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.AddMotorTorque(c.torque);
+        if (c.esp != 0.0f) w.CutTractionESP(c.esp);
+        if (c.tcs != 0.0f) w.CutTractionTCS(c.tcs);
+        w.wheelSlipAmountForward = c.forwardSlip;
+        w.wheelSlipAmountSideways = c.sidewaysSlip;
+        Frames(1);
+        EXPECT_NEAR(Physical(RL)->motorTorque(), c.applied, 1e-3f);
+        // Every request lasts one step.
+        EXPECT_EQ(w.motorTorque, 0.0f);
+        EXPECT_EQ(w.cutTractionESP, 0.0f);
+        EXPECT_EQ(w.cutTractionTCS, 0.0f);
+    }
+}
+
+TEST_F(WheelTest, AntiLockCutsTheBrakeForOneStep) {
+    ParkedSedan();
+    TORVA_WheelCollider& w = *Wheel(FL);
+    w.AddBrakeTorque(1000.0f);
+    w.CutBrakeABS(0.25f);
+    Frames(1);
+    EXPECT_FLOAT_EQ(Physical(FL)->brakeTorque(), 750.0f);
+    w.AddBrakeTorque(1000.0f);
+    Frames(1);
+    EXPECT_FLOAT_EQ(Physical(FL)->brakeTorque(), 1000.0f);
+    Frames(1);
+    EXPECT_FLOAT_EQ(Physical(FL)->brakeTorque(), 0.0f);
+}
+
+TEST_F(WheelTest, TheGroundSetsStiffnessAndDampingAndTheHandbrakeLoosensTheSides) {
+    Sedan({0.0f, 0.3f, -150.0f});
+    Frames(50);
+    const TORVA_GroundMaterials::GroundMaterialFrictions& asphalt = TORVA_GroundMaterials::Instance()->frictions[0];
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(Physical(i)->forwardFriction().stiffness, asphalt.forwardStiffness);
+        EXPECT_FLOAT_EQ(Physical(i)->sidewaysFriction().stiffness, asphalt.sidewaysStiffness);
+        EXPECT_FLOAT_EQ(Physical(i)->wheelDampingRate(), asphalt.damp);
+    }
+    // Full handbrake: each rear wheel gets more than 1000 N*m, which counts
+    // fully, so its sideways grip drops by a fifth while it is held.
+    Drive(0.0f, 0.0f, 0.0f, 1.0f);
+    Frames(5);
+    EXPECT_FLOAT_EQ(Physical(RL)->sidewaysFriction().stiffness, asphalt.sidewaysStiffness * 0.8f);
+    EXPECT_FLOAT_EQ(Physical(RR)->sidewaysFriction().stiffness, asphalt.sidewaysStiffness * 0.8f);
+    EXPECT_FLOAT_EQ(Physical(FL)->sidewaysFriction().stiffness, asphalt.sidewaysStiffness);
+    Drive(0.0f, 0.0f, 0.0f, 0.0f);
+    Frames(5);
+    EXPECT_FLOAT_EQ(Physical(RL)->sidewaysFriction().stiffness, asphalt.sidewaysStiffness);
+}
+
+TEST_F(WheelTest, AWheelNoAxleHasReachedGripsWithThePlainGround) {
+    Sedan({0.0f, 0.3f, -150.0f});
+    // The rear axle never runs, so its wheels are never told which axle drives them.
+    TORVA_Axle* rear = car->AxleManager()->Axles()[1].Get();
+    ASSERT_NE(rear, nullptr);
+    rear->SetEnabled(false);
+    Frames(5);
+    TORVA_Axle* front = car->AxleManager()->Axles()[0].Get();
+    front->tractionHelpedSidewaysStiffness = 0.5f;
+    Frames(5);
+    ASSERT_FALSE(Wheel(RL)->connectedAxle);
+    const float sideways = TORVA_GroundMaterials::Instance()->frictions[0].sidewaysStiffness;
+    EXPECT_FLOAT_EQ(Physical(RL)->sidewaysFriction().stiffness, sideways);
+    EXPECT_FLOAT_EQ(Physical(RR)->sidewaysFriction().stiffness, sideways);
+    // A connected axle's traction helper still scales its wheels.
+    EXPECT_EQ(Wheel(FL)->connectedAxle.Get(), front);
+    EXPECT_FLOAT_EQ(Physical(FL)->sidewaysFriction().stiffness, 0.5f * sideways);
+}
+
+TEST_F(WheelTest, SteeringGivesTheInsideWheelTheLargerAngle) {
+    Sedan({0.0f, 0.3f, -150.0f});
+    Frames(20);
+    TORVA_Axle* front = car->AxleManager()->Axles()[0].Get();
+    front->maxSteerAngle = 30.0f;
+    struct Case {
+        const char* name;
+        float steer, left, right;
+    };
+    const Case cases[] = {{"right turn", 1.0f, 27.63f, 34.59f}, {"left turn", -1.0f, -34.59f, -27.63f},
+                          {"straight", 0.0f, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drive(0.0f, 0.0f, c.steer);
+        Frames(60);
+        ASSERT_FLOAT_EQ(front->steerAngle, 30.0f * c.steer);
+        EXPECT_NEAR(Physical(FL)->steerAngle(), c.left, 0.01f);
+        EXPECT_NEAR(Physical(FR)->steerAngle(), c.right, 0.01f);
+        EXPECT_EQ(Physical(RL)->steerAngle(), 0.0f);
+    }
+}
+
+TEST_F(WheelTest, AFlatTyreShrinksAndLosesHalfItsGripAndAFittedTyreStaysTheFullSize) {
+    ParkedSedan();
+    TORVA_WheelCollider& w = *Wheel(FR);
+    const float stiffness = Physical(FR)->forwardFriction().stiffness;
+    ASSERT_FLOAT_EQ(Physical(FR)->radius(), 0.33f);
+
+    w.Deflate();
+    Frames(2);
+    EXPECT_TRUE(w.deflated);
+    EXPECT_FLOAT_EQ(Physical(FR)->radius(), 0.33f * 0.8f);
+    EXPECT_FLOAT_EQ(Physical(FR)->forwardFriction().stiffness, stiffness * 0.5f);
+    w.Inflate();
+    Frames(2);
+    EXPECT_FLOAT_EQ(Physical(FR)->radius(), 0.33f);
+    EXPECT_FLOAT_EQ(Physical(FR)->forwardFriction().stiffness, stiffness);
+
+    // A bigger tyre fitted while flat is flat at once, and inflates to its own size.
+    w.Deflate();
+    w.FitRadius(0.36f);
+    EXPECT_FLOAT_EQ(Physical(FR)->radius(), 0.36f * 0.8f);
+    w.Inflate();
+    EXPECT_FLOAT_EQ(Physical(FR)->radius(), 0.36f);
+    // Fitted while inflated, a later flat tyre shrinks from the fitted size.
+    w.FitRadius(0.31f);
+    w.Deflate();
+    EXPECT_FLOAT_EQ(Physical(FR)->radius(), 0.31f * 0.8f);
+    w.Inflate();
+    EXPECT_FLOAT_EQ(Physical(FR)->radius(), 0.31f);
+}
+
+TEST_F(WheelTest, ASlidingWheelSkidsAndMarksAheadByOnePhysicsStep) {
+    // Frames of 0.1 s, five physics steps each: a point moved ahead by the
+    // frame time would lie 1.6 m ahead of the contact at 20 m/s.
+    UseFrameTime(0.1f);
+    Slab("Asphalt", {0.0f, 0.0f, 0.0f}, 400.0f, 400.0f, Material("Asphalt"));
+    Sedan({0.0f, 0.3f, -150.0f});
+    Frames(10);
+    Drive(1.0f, 0.0f);
+    for (int i = 0; i < 200 && car->speed < 75.0f; ++i) Frames(1);
+    ASSERT_GE(car->speed, 75.0f);
+    // The handbrake locks the rear wheels.
+    Drive(0.0f, 0.0f, 0.0f, 1.0f);
+    Frames(8);
+    const float slip = TORVA_GroundMaterials::Instance()->frictions[0].slip;
+    for (int i : {RL, RR}) {
+        SCOPED_TRACE(i);
+        const TORVA_WheelCollider& w = *Wheel(i);
+        EXPECT_GT(w.totalSlip, slip);
+        EXPECT_TRUE(w.isSkidding);
+        // Laid in the last physics step from the contact it started with: one
+        // step of the car's travel ahead of it, not one frame's.
+        const float ahead = (w.lastSkidPoint() - w.wheelHit.point).Magnitude();
+        EXPECT_NEAR(ahead, car->Rigid()->velocity().Magnitude() * 0.02f, 0.05f);
+        EXPECT_EQ(w.lastSkidmark, -1); // the scene has no skidmark builder
+    }
+    EXPECT_GT(car->speed, 40.0f);
+}
+
+TEST_F(WheelTest, TheVisualWheelSpinsOnItsPivotWhereThePhysicsWheelIs) {
+    Sedan({0.0f, 0.3f, -150.0f});
+    Frames(1);
+    TORVA_WheelCollider& w = *Wheel(FL);
+    ASSERT_TRUE(w.wheelModel);
+    EXPECT_EQ(w.wheelModel->name(), "Pivot_Wheel_FL");
+    ASSERT_EQ(w.wheelModel->transform().childCount(), 1);
+    EXPECT_EQ(w.wheelModel->transform().GetChild(0)->sceneObject().name(), "Wheel_FL");
+
+    Drive(0.6f, 0.0f, 0.3f);
+    Frames(100);
+    engine::Vector3 position;
+    engine::Quaternion rotation;
+    Physical(FL)->GetWorldPose(position, rotation);
+    EXPECT_LT((w.wheelModel->transform().position() - position).Magnitude(), 1e-3f);
+    EXPECT_GT(w.wheelRotation, 360.0f); // it has rolled several turns
+    // The drawn wheel's centre is the pivot.
+    EXPECT_LT((TORVA_GetBounds::GetBoundsCenter(w.wheelModel->transform()) - position).Magnitude(), 1e-3f);
+
+    Physical(FL)->SetEnabled(false);
+    Frames(1);
+    EXPECT_FALSE(w.wheelModel->activeSelf());
+    Physical(FL)->SetEnabled(true);
+    Frames(1);
+    EXPECT_TRUE(w.wheelModel->activeSelf());
+}
+
+TEST_F(WheelTest, AWheelWithoutAModelSwitchesItselfOff) {
+    Sedan({0.0f, 0.3f, -150.0f});
+    Wheel(RR)->wheelModel = nullptr; // before its start-up
+    Frames(1);
+    EXPECT_FALSE(Wheel(RR)->enabled());
+    EXPECT_TRUE(Wheel(RL)->enabled());
+    EXPECT_EQ(engine::Log::CountInTail("Wheel model is not selected for WheelCollider_RR. Disabling this wheelcollider."),
+              1u);
+}
+
+TEST_F(WheelTest, GroundMaterialsWithoutEntriesAreReportedOncePerWheelAndTheCarStillDrives) {
+    TORVA_GroundMaterials::Instance()->frictions.clear();
+    Sedan({0.0f, 0.3f, -150.0f});
+    Frames(20);
+    Drive(1.0f, 0.0f);
+    Frames(150);
+    EXPECT_GT(car->speed, 20.0f);
+    EXPECT_EQ(engine::Log::CountInTail("TORVA_GroundMaterials has no frictions"), 4u);
+}
