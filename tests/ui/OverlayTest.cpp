@@ -1,8 +1,10 @@
-// The developer overlay driven by a synthesised mouse: F1, picking an object, editing its fields.
+// The developer overlay driven by a synthesised mouse: F1, picking an object, editing its fields,
+// switching debug lines on and seeing where they land.
 #include "UiTestScene.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeveloperOverlay.h"
@@ -142,4 +144,75 @@ TEST_F(Overlay, PicksObjectsFromTheSceneAndKeepsTheMouseFromTheGame) {
     Frame();
     MouseClick(onWindow);
     EXPECT_EQ(clicks, 1);
+}
+
+namespace {
+
+// Whether the frame's draw lists hold a vertex within a pixel and a half of
+// `p` (screen pixels, y up), as a drawn line's end leaves one.
+bool DrawnNear(UiSystem& ui, Vector2 p) {
+    ImDrawData* data = ui.drawData();
+    if (!data) return false;
+    const float y = ImGui::GetIO().DisplaySize.y - p.y;
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            if (std::abs(v.pos.x - p.x) <= 1.5f && std::abs(v.pos.y - y) <= 1.5f) return true;
+    return false;
+}
+
+testing::AssertionResult Near(Vector2 got, Vector2 want, float tolerance = 0.01f) {
+    if (std::abs(got.x - want.x) <= tolerance && std::abs(got.y - want.y) <= tolerance) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << got.x << ", " << got.y << ") is not (" << want.x << ", " << want.y << ")";
+}
+
+} // namespace
+
+// A system feeds world-space lines; the overlay shows them, once switched on,
+// projected through the main camera. The camera sits at the origin looking
+// along +z with a 90 degree view on a 1280 x 1000 screen, so a point (x, y, z)
+// lands at (640 + 500 x / z, 500 + 500 y / z).
+TEST_F(Overlay, DebugLinesFromASourceAreProjectedThroughTheMainCamera) {
+    SceneObject* eye = SceneObject::Create("Eye");
+    eye->SetTag("MainCamera");
+    auto* camera = eye->AddComponent<Camera>();
+    camera->fieldOfView = 90.0f;
+    camera->nearClipPlane = 0.5f;
+    const Color red(1, 0, 0, 1);
+    int calls = 0;
+    ui.overlay().AddLineSource("Probe", [&](std::vector<DebugLine>& out) {
+        ++calls;
+        out.push_back({Vector3(-1, 0, 10), Vector3(1, 1, 10), red});
+        out.push_back({Vector3(2, 0, 10), Vector3(2, 0, -10), red}); // passes behind the eye
+        out.push_back({Vector3(0, 0, -1), Vector3(1, 0, -5), red});  // wholly behind it
+    });
+    Frame();
+    EXPECT_EQ(calls, 0); // off until asked for
+    EXPECT_TRUE(ui.overlay().drawnLines().empty());
+
+    MouseClick(Where("lines/Probe"));
+    EXPECT_TRUE(ui.overlay().LinesShown("Probe"));
+    const std::vector<DrawnDebugLine>& drawn = ui.overlay().drawnLines();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_TRUE(Near(drawn[0].a, {590, 500}));
+    EXPECT_TRUE(Near(drawn[0].b, {690, 550}));
+    EXPECT_TRUE(DrawnNear(ui, {590, 500}));
+    EXPECT_TRUE(DrawnNear(ui, {690, 550}));
+    // Cut where it crosses the near plane (z = 0.5): still to the right, not mirrored.
+    EXPECT_TRUE(Near(drawn[1].a, {740, 500}));
+    EXPECT_TRUE(Near(drawn[1].b, {640 + 500 * 2 / 0.5f, 500}, 0.5f));
+
+    // The camera turns round: what was in front is now behind, and the other way.
+    eye->transform().SetRotation(Quaternion::Euler(0, 180, 0));
+    Frame();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_TRUE(Near(drawn[1].a, {640, 500}, 0.05f));
+    EXPECT_TRUE(Near(drawn[1].b, {540, 500}, 0.05f)); // +x is now on the left
+    // Switched off again, and with no main camera, nothing is drawn.
+    ui.overlay().SetLinesShown("Probe", false);
+    Frame();
+    EXPECT_TRUE(drawn.empty());
+    ui.overlay().SetLinesShown("Probe", true);
+    eye->SetTag("Untagged");
+    Frame();
+    EXPECT_TRUE(drawn.empty());
 }

@@ -4,7 +4,12 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/CanvasRenderer.h"
 #include "platform/ui/InspectorVisitor.h"
+#if TORVA_UI_NAV
+#include "platform/ui/NavigationLineSource.h"
+#endif
 
 #include <imgui.h>
 
@@ -28,6 +33,16 @@ ImVec4 LevelColor(LogLevel level) {
 }
 
 } // namespace
+
+DeveloperOverlay::DeveloperOverlay() {
+    lines_.reserve(256);
+    drawn_.reserve(256);
+#if TORVA_UI_NAV
+    AddLineSource("Navigation", NavigationLineSource());
+#endif
+}
+
+DeveloperOverlay::~DeveloperOverlay() = default;
 
 void DeveloperOverlay::Toggle() { g_visible = !g_visible; }
 bool DeveloperOverlay::IsVisible() { return g_visible; }
@@ -68,6 +83,7 @@ void DeveloperOverlay::Draw() {
     if (ImGui::Begin("Developer", &open)) {
         DrawStats();
         DrawLog();
+        DrawLineToggles();
         if (ImGui::CollapsingHeader("Inspector", ImGuiTreeNodeFlags_DefaultOpen)) {
             if (Scene::HasCurrent()) {
                 ImGui::BeginChild("Objects", ImVec2(0.0f, 120.0f), true);
@@ -79,6 +95,71 @@ void DeveloperOverlay::Draw() {
     }
     ImGui::End();
     if (!open) g_visible = false;
+    DrawLines();
+}
+
+int DeveloperOverlay::AddLineSource(std::string name, DebugLineSource source, bool shown) {
+    const int id = nextSourceId_++;
+    sources_.push_back({id, std::move(name), std::move(source), shown});
+    return id;
+}
+
+void DeveloperOverlay::RemoveLineSource(int id) {
+    std::erase_if(sources_, [id](const LineSource& s) { return s.id == id; });
+}
+
+void DeveloperOverlay::SetLinesShown(std::string_view name, bool shown) {
+    for (LineSource& s : sources_)
+        if (s.name == name) s.shown = shown;
+}
+
+bool DeveloperOverlay::LinesShown(std::string_view name) const {
+    for (const LineSource& s : sources_)
+        if (s.name == name) return s.shown;
+    return false;
+}
+
+void DeveloperOverlay::DrawLineToggles() {
+    if (sources_.empty() || !ImGui::CollapsingHeader("Debug lines", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    const float h = ImGui::GetIO().DisplaySize.y;
+    char path[96];
+    for (LineSource& s : sources_) {
+        ImGui::PushID(s.id);
+        ImGui::Checkbox(s.name.c_str(), &s.shown);
+        const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+        std::snprintf(path, sizeof(path), "lines/%s", s.name.c_str());
+        RecordField(path, Rect::MinMax(lo.x, h - hi.y, hi.x, h - lo.y));
+        ImGui::PopID();
+    }
+}
+
+void DeveloperOverlay::DrawLines() {
+    drawn_.clear();
+    lines_.clear();
+    const Camera* camera = Camera::Main();
+    if (!camera) return;
+    // Index walk: a source may add or remove sources (its own included).
+    for (std::size_t i = 0; i < sources_.size(); ++i)
+        if (sources_[i].shown && sources_[i].fill) sources_[i].fill(lines_);
+    if (lines_.empty()) return;
+
+    const Vector3 eye = camera->transform().position();
+    const Vector3 forward = camera->transform().forward();
+    const float nearPlane = std::max(camera->nearClipPlane, 1e-4f);
+    const float height = ImGui::GetIO().DisplaySize.y;
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    for (const DebugLine& line : lines_) {
+        Vector3 a = line.a, b = line.b;
+        if (!a.IsFinite() || !b.IsFinite()) continue;
+        const float da = Vector3::Dot(a - eye, forward), db = Vector3::Dot(b - eye, forward);
+        if (da < nearPlane && db < nearPlane) continue;
+        // Cut at the near plane: a point behind the eye would project mirrored.
+        if (da < nearPlane) a = Vector3::LerpUnclamped(a, b, (nearPlane - da) / (db - da));
+        if (db < nearPlane) b = Vector3::LerpUnclamped(a, b, (nearPlane - da) / (db - da));
+        const Vector3 sa = camera->WorldToScreenPoint(a), sb = camera->WorldToScreenPoint(b);
+        drawn_.push_back({Vector2(sa.x, sa.y), Vector2(sb.x, sb.y), line.color});
+        list->AddLine(ImVec2(sa.x, height - sa.y), ImVec2(sb.x, height - sb.y), PackColor(line.color), 1.5f);
+    }
 }
 
 void DeveloperOverlay::DrawStats() {
