@@ -34,6 +34,7 @@ protected:
         root = Child(nullptr, "Car");
         car = root->AddComponent<TORVA_CarController>();
         input = AddChild<TORVA_Input>(root, "Input");
+        input->SetEnabled(false); // the tests write its outputs themselves
         eng = AddChild<TORVA_Engine>(root, "Engine");
     }
     // Fixed fuel and speed: only the physics-step half of the engine runs.

@@ -88,6 +88,7 @@ TEST_F(TemplateTest, CopiesOfAnAuthoredVehicleDriveOnTheirOwnDrivetrains) {
     EXPECT_NE(carA->Engine(), carB->Engine());
 
     // Only the first car is driven: torque must travel down its own chain.
+    carA->Inputs()->SetEnabled(false); // so its output is ours to write
     carA->Inputs()->throttleInput = 1.0f;
     Frame(150);
     EXPECT_GT(carA->Differential()->receivedTorqueAsNM, 0.0f);

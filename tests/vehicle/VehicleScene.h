@@ -79,7 +79,13 @@ inline Car BuildCar(CarOptions options = {}) {
         car.body->SetCenterOfMass({0.0f, 0.1f, 0.0f});
     }
     car.controller = car.root->AddComponent<TORVA_CarController>();
-    if (options.input) car.input = AddChild<TORVA_Input>(car.root, "Input");
+    if (options.input) {
+        car.input = AddChild<TORVA_Input>(car.root, "Input");
+        // Switched off, so a test drives by writing its outputs, which the root
+        // copies every frame; switched on, it shapes the input manager's record
+        // into them and overwrites what a test wrote.
+        car.input->SetEnabled(false);
+    }
     car.engine = AddChild<TORVA_Engine>(car.root, "Engine");
     car.clutch = AddChild<TORVA_Clutch>(car.root, "Clutch");
     car.gearbox = AddChild<TORVA_Gearbox>(car.root, "Gearbox");
