@@ -1,0 +1,239 @@
+// A whole car per physics step: the shipped sedan template (drivetrain, four
+// wheels with their ground look-up, friction and skid sound, the body, its
+// sound component) driven hard on asphalt through the headless runner, for 1
+// and 1,000 cars, beside Bullet's own btRaycastVehicle carrying the same sedan
+// numbers (mass, chassis, wheel geometry, springs) in the same run. One frame
+// is one physics step of 0.02 s. Allocations in the timed frames are counted.
+#include "platform/app/HeadlessRunner.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Template.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicMaterial.h"
+#include "support/AllocationCounter.h"
+#include "vehicle/core/TORVA_CarController.h"
+#include "vehicle/core/TORVA_Input.h"
+#include "vehicle/core/VehicleCoreTypes.h"
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kStep = 0.02f;
+constexpr float kSpacing = 14.0f; // m between cars: they never meet
+
+engine::Vector3 Slot(int i, int n) {
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
+    return {static_cast<float>(i % side) * kSpacing, 0.0f, static_cast<float>(i / side) * kSpacing * 4.0f};
+}
+
+// Throttle pulses with the steering sawing, the same pattern for every car.
+struct Pattern {
+    float throttle = 0.0f, steer = 0.0f, brake = 0.0f;
+    void At(int step) {
+        const int phase = step % 400;
+        throttle = phase < 300 ? 1.0f : 0.0f;
+        brake = phase < 300 ? 0.0f : 0.6f;
+        steer = (step / 60) % 2 ? 0.25f : -0.25f;
+    }
+};
+
+// ---------------------------------------------------------------- ours
+
+struct SedanScene {
+    std::unique_ptr<engine::HeadlessRunner> runner;
+    std::vector<TORVA_Input*> inputs;
+    Pattern pattern;
+    int step = 0;
+
+    explicit SedanScene(int n) {
+        engine::Log::SetEcho(false);
+        engine::Assets::UnloadAll();
+        RegisterVehicleCoreTypes();
+        engine::HeadlessRunner::Options options;
+        options.frameTime = kStep;
+        options.fixedDeltaTime = kStep;
+        runner = std::make_unique<engine::HeadlessRunner>(options);
+        engine::SceneObject* ground = engine::SceneObject::Create("Ground");
+        auto* box = ground->AddComponent<engine::BoxCollider>();
+        box->SetSize({4000.0f, 1.0f, 4000.0f});
+        box->SetCenter({0.0f, -0.5f, 0.0f});
+        box->SetSharedMaterial(engine::Assets::Load<engine::PhysicMaterial>("materials/physics/Asphalt"));
+        auto* sedan = engine::Assets::Load<engine::Template>("templates/Sedan");
+        for (int i = 0; i < n && sedan; ++i) {
+            engine::SceneObject* root = sedan->Instantiate(Slot(i, n) + engine::Vector3(0.0f, 0.3f, 0.0f),
+                                                           engine::Quaternion::Identity());
+            auto* car = root->GetComponent<TORVA_CarController>();
+            // The bench is the driver: what it writes is what the root reads.
+            car->Inputs()->SetEnabled(false);
+            inputs.push_back(car->Inputs());
+        }
+        for (int i = 0; i < 150; ++i) Step(); // settled, shifted, skidded: every list sized
+    }
+    ~SedanScene() {
+        runner.reset();
+        engine::Assets::UnloadAll();
+    }
+    void Step() {
+        pattern.At(step++);
+        for (TORVA_Input* in : inputs) {
+            in->throttleInput = pattern.throttle;
+            in->brakeInput = pattern.brake;
+            in->steerInput = pattern.steer;
+        }
+        runner->Step();
+    }
+};
+
+// ---------------------------------------------------------------- btRaycastVehicle
+
+struct BulletScene {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btStaticPlaneShape groundShape{btVector3(0, 1, 0), 0.0f};
+    std::unique_ptr<btRigidBody> ground;
+    btBoxShape chassisBox{btVector3(0.88f, 0.25f, 2.25f)};
+    btCompoundShape chassisShape;
+    btDefaultVehicleRaycaster raycaster{&world};
+    btRaycastVehicle::btVehicleTuning tuning;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
+    Pattern pattern;
+    int step = 0;
+
+    // The sedan's numbers: 1,400 kg, chassis box 1.76 x 0.5 x 4.5 m centred
+    // 0.45 m above the mounts' frame, wheels of 0.33 m on a 2.7 m wheelbase and
+    // 1.56 m track, 0.2 m of travel on 38,000 N/m springs and 3,800 N*s/m dampers.
+    explicit BulletScene(int n) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        ground = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape));
+        world.addRigidBody(ground.get(), 1, -1);
+        const float mass = 1400.0f;
+        chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.45f, 0.05f)), &chassisBox);
+        btVector3 inertia;
+        chassisShape.calculateLocalInertia(mass, inertia);
+        tuning.m_suspensionStiffness = 38000.0f / mass;
+        tuning.m_suspensionDamping = 3800.0f / mass;
+        tuning.m_suspensionCompression = 3800.0f / mass;
+        tuning.m_maxSuspensionTravelCm = 20.0f;
+        tuning.m_frictionSlip = 1.0f;
+        tuning.m_maxSuspensionForce = 1e5f;
+        const float sag = 0.25f * mass * 9.81f / 38000.0f;
+        const float restLength = 0.1f + sag;
+        for (int i = 0; i < n; ++i) {
+            const engine::Vector3 p = Slot(i, n) + engine::Vector3(0.0f, 0.6f, 0.0f);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &chassisShape, inertia);
+            auto body = std::make_unique<btRigidBody>(info);
+            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            body->setActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(body.get(), 2, 1);
+            auto v = std::make_unique<btRaycastVehicle>(tuning, body.get(), &raycaster);
+            v->setCoordinateSystem(0, 1, 2);
+            for (int w = 0; w < 4; ++w) {
+                const float x = w % 2 == 0 ? -0.78f : 0.78f;
+                const float z = w < 2 ? 1.36f : -1.34f;
+                v->addWheel(btVector3(x, 0.3f, z), btVector3(0, -1, 0), btVector3(-1, 0, 0), restLength, 0.33f, tuning,
+                            w < 2);
+            }
+            world.addVehicle(v.get());
+            bodies.push_back(std::move(body));
+            vehicles.push_back(std::move(v));
+        }
+        for (int i = 0; i < 150; ++i) Step();
+    }
+    ~BulletScene() {
+        for (auto& v : vehicles) world.removeVehicle(v.get());
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+        world.removeRigidBody(ground.get());
+    }
+    void Step() {
+        pattern.At(step++);
+        // 300 N*m through a middle gear to the rear wheels.
+        const float force = pattern.throttle * 300.0f * 1.45f * 4.3f / 0.33f * 0.5f;
+        for (auto& v : vehicles) {
+            v->applyEngineForce(force, 2);
+            v->applyEngineForce(force, 3);
+            for (int w = 0; w < 4; ++w) v->setBrake(pattern.brake * 40.0f, w);
+            v->setSteeringValue(-pattern.steer * 0.66f, 0);
+            v->setSteeringValue(-pattern.steer * 0.66f, 1);
+        }
+        world.stepSimulation(kStep, 0, kStep);
+    }
+};
+
+void Ours(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    SedanScene scene(n);
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        testsupport::AllocationScope scope;
+        scene.Step();
+        allocations += scope.Allocations();
+    }
+    state.SetItemsProcessed(state.iterations() * n); // car steps
+    // Gear changes play one-shot sounds, which are made on demand.
+    state.counters["allocations/step"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+
+void Bullet(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    BulletScene scene(n);
+    for (auto _ : state) scene.Step();
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+BENCHMARK(Ours)->Name("FullSedan")->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Bullet)->Name("btRaycastVehicle")->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Prints each run's time per car per physics step, both side by side.
+class PerCar : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations == 0) continue;
+            const std::string name = r.benchmark_name();
+            const auto slash = name.find('/');
+            const int n = std::stoi(name.substr(slash + 1));
+            perCar[name.substr(0, slash)][n] = r.GetAdjustedRealTime() / n;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nCost per car per physics step (us), full sedan / btRaycastVehicle:\n");
+        std::printf("%8s %14s %18s %8s\n", "cars", "full sedan", "btRaycastVehicle", "ratio");
+        for (int n : {1, 1000}) {
+            const auto& o = perCar["FullSedan"];
+            const auto& b = perCar["btRaycastVehicle"];
+            if (!o.count(n) || !b.count(n)) continue;
+            std::printf("%8d %14.3f %18.3f %8.2f\n", n, o.at(n), b.at(n), o.at(n) / b.at(n));
+        }
+    }
+    std::map<std::string, std::map<int, double>> perCar;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    PerCar reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
