@@ -61,3 +61,35 @@ TEST(Programs, WithoutADisplayTorvaSaysSoAndPointsAtTheSimulator) {
     EXPECT_NE(std::string(line).find("torva-sim"), std::string::npos) << line;
     std::filesystem::remove(out);
 }
+
+TEST(Programs, AMeshColliderMadeFromARenderMeshHoldsABoxUp) {
+    namespace fs = std::filesystem;
+    const fs::path dir = Temp("meshcollider");
+    fs::create_directories(dir / "scenes");
+    {
+        std::FILE* f = std::fopen((dir / "scenes/M.json").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(R"({"type": "Scene", "objects": [
+          {"name": "Ground", "components": [{"type": "MeshCollider", "sharedMesh": {"asset": "meshes/Ground"}}]},
+          {"name": "Crate", "transform": {"position": {"x": 0, "y": 3, "z": 0}},
+           "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 10}]}]})",
+                   f);
+        std::fclose(f);
+    }
+    const std::string out = Temp("meshcollider.txt");
+    const std::string roots = dir.string() + ":" + TORVA_SOURCE_ASSETS + ":" + TORVA_GENERATED_ASSETS;
+    ASSERT_EQ(std::system(("TORVA_ASSETS_PATH=" + roots + " " + TORVA_SIM_BINARY + " --scene M --seconds 2 > " + out +
+                           " 2>&1").c_str()),
+              0);
+    std::FILE* f = std::fopen(out.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[1024];
+    std::string all;
+    while (std::fgets(line, sizeof line, f)) all += line;
+    std::fclose(f);
+    // Resting on the ground's surface, half its height up; no error on the way.
+    EXPECT_NE(all.find("Crate (0.00, 0.50, 0.00)"), std::string::npos) << all;
+    EXPECT_NE(all.find(" 0 errors"), std::string::npos) << all;
+    fs::remove_all(dir);
+    fs::remove(out);
+}
