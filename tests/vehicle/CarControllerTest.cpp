@@ -184,11 +184,16 @@ TEST_F(VehicleFixture, CollisionsAreAnnouncedOnEntryAndWhileTouching) {
 TEST_F(VehicleFixture, WheelsImposeEngineSpeedOnlyThroughAnEngagedGear) {
     Floor();
     Car car = BuildCar();
+    // The test writes the input stage's outputs itself, so the stage must not shape them.
+    car.input->SetEnabled(false);
     car.input->throttleInput = 1.0f;
     Frame(120);
     car.input->throttleInput = 0.0f;
     Frame(5);
     const TORVA_CarController& c = *car.controller;
+    // Measure in gear: a shift may be under way when the throttle lifts.
+    for (int i = 0; i < 100 && (c.shiftingNow || c.gearInput_V < 1.0f); ++i) Frame(1);
+    ASSERT_EQ(c.gearInput_V, 1.0f);
     ASSERT_GT(c.wheelRPM2Speed, 10.0f);
     // Engaged: the powered wheels' rotation through gear and final drive.
     const float w = (std::fabs(car.physicalWheels[2]->rpm()) + std::fabs(car.physicalWheels[3]->rpm())) / 2.0f;
