@@ -22,7 +22,7 @@ HeadlessRunner::HeadlessRunner(const Options& options) : options_(options) {
     input_ = std::make_unique<InputSystem>();
     scripted_ = std::make_unique<ScriptedInput>(*input_);
     render_ = std::make_unique<RenderSystem>();
-    ui_ = std::make_unique<UiSystem>();
+    if (options_.ui) ui_ = std::make_unique<UiSystem>();
     AudioServiceSettings audio;
     audio.backend = options_.audio;
     audio_ = std::make_unique<AudioSystem>(audio);
@@ -33,7 +33,7 @@ HeadlessRunner::HeadlessRunner(const Options& options) : options_(options) {
     Random::InitState(options_.seed);
     engine_->AddSystem(input_.get());
     engine_->AddSystem(render_.get());
-    engine_->AddSystem(ui_.get());
+    if (ui_) engine_->AddSystem(ui_.get());
     engine_->AddSystem(audio_.get());
     engine_->AddSystem(continuations_.get());
 }

@@ -27,6 +27,9 @@ public:
         std::uint32_t seed = 1;
         // Null: silent; Loopback: mixed offline, so the run can be written to a WAV file.
         AudioBackend audio = AudioBackend::Null;
+        // Canvases, pointer events and the overlay; off by default, since a
+        // headless drive draws nothing and the UI frame costs more than a car.
+        bool ui = false;
     };
 
     HeadlessRunner();
@@ -39,7 +42,7 @@ public:
     InputSystem& input() { return *input_; }
     // The scripted device back end: tests and torva-sim set controls by path on it.
     ScriptedInput& scriptedInput() { return *scripted_; }
-    UiSystem& ui() { return *ui_; }
+    UiSystem* ui() { return ui_.get(); } // null unless Options::ui
     Scene& scene() { return engine_->scene(); }
     const Options& options() const { return options_; }
 
