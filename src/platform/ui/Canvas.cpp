@@ -5,6 +5,8 @@
 #include "platform/math/Mathf.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/ui/WorldCanvasSurface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +32,20 @@ Canvas* FindCanvasFor(const SceneObject& object) {
 }
 
 const std::vector<Canvas*>& Canvas::Enabled() { return Registry(); }
+
+Canvas::Canvas() = default;
+Canvas::~Canvas() = default;
+
+bool Canvas::isWorldSpace() { return rootCanvas()->renderMode == RenderMode::WorldSpace; }
+
+Camera* Canvas::eventCamera() const {
+    if (Camera* c = worldCamera.Get(); c && c->IsActiveAndEnabled()) return c;
+    return Camera::Main();
+}
+
+const Mesh* Canvas::worldMesh() const { return surface_ ? surface_->mesh() : nullptr; }
+int Canvas::worldGraphics() const { return surface_ ? surface_->graphics() : 0; }
+const MeshRenderer* Canvas::worldRenderer() const { return surface_ ? surface_->renderer() : nullptr; }
 
 bool Canvas::isRootCanvas() const {
     const Transform* parent = sceneObject().transform().parent();
@@ -84,10 +100,27 @@ void Canvas::Awake() {
 void Canvas::OnEnable() {
     auto& r = Registry();
     if (std::find(r.begin(), r.end(), this) == r.end()) r.push_back(this);
-    if (isRootCanvas()) FitToScreen(Screen::width(), Screen::height());
+    if (isRootCanvas() && renderMode == RenderMode::ScreenSpaceOverlay) FitToScreen(Screen::width(), Screen::height());
 }
 
-void Canvas::OnDisable() { std::erase(Registry(), this); }
+void Canvas::OnDisable() {
+    std::erase(Registry(), this);
+    surface_.reset(); // the cameras stop drawing it at once
+}
+
+void Canvas::LateUpdate() {
+    if (renderMode != RenderMode::WorldSpace || !isRootCanvas()) {
+        surface_.reset();
+        return;
+    }
+    if (billboard)
+        if (const Camera* camera = eventCamera()) transform().SetRotation(camera->transform().rotation());
+    // Drawn through the UI system's context; without one, UI draws nowhere.
+    UiSystem* ui = UiSystem::Current();
+    if (!ui) return;
+    if (!surface_) surface_ = std::make_unique<WorldCanvasSurface>();
+    ui->DrawWorldCanvas(*this, *surface_);
+}
 
 void Canvas::Describe(FieldVisitor& v) {
     Visit(v, "sortOrder", sortOrder);
@@ -96,6 +129,9 @@ void Canvas::Describe(FieldVisitor& v) {
     Visit(v, "scaleFactor", scaleFactor);
     Visit(v, "referenceResolution", referenceResolution);
     Visit(v, "matchWidthOrHeight", matchWidthOrHeight);
+    Visit(v, "renderMode", renderMode);
+    Visit(v, "worldCamera", worldCamera);
+    Visit(v, "billboard", billboard);
 }
 
 } // namespace engine

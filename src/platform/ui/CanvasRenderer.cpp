@@ -19,8 +19,13 @@ unsigned int PackColor(const Color& c) {
 CanvasRenderer::CanvasRenderer(ImDrawList* list, float screenHeight, UiRenderBackend* backend)
     : list_(list), backend_(backend), screenHeight_(screenHeight) {}
 
+void CanvasRenderer::SetWorldCanvas(const Matrix4x4& worldToCanvas) {
+    worldToCanvas_ = worldToCanvas;
+    worldSpace_ = true;
+}
+
 void CanvasRenderer::Begin(const Matrix4x4& localToScreen) {
-    matrix_ = localToScreen;
+    matrix_ = worldSpace_ ? worldToCanvas_ * localToScreen : localToScreen;
     firstVertex_ = list_->VtxBuffer.Size;
 }
 

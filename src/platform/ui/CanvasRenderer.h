@@ -18,10 +18,18 @@ class UiRenderBackend;
 // Writes UI geometry into an ImGui draw list. Graphics give their shapes in
 // their own rect space (canvas units, y up); each vertex goes through the
 // graphic's local-to-screen matrix and is flipped into ImGui's y-down pixels.
+// For a world-space canvas the matrix ends in the canvas's own space instead
+// (see SetWorldCanvas), and the list becomes the canvas's mesh.
 // Holds no memory of its own: the draw list keeps its buffers between frames.
 class CanvasRenderer {
 public:
     CanvasRenderer(ImDrawList* list, float screenHeight, UiRenderBackend* backend);
+
+    // Geometry goes into a world-space canvas's space: every graphic's matrix
+    // is premultiplied by `worldToCanvas`, and text uses its sharpest bake,
+    // since how large it shows depends on the camera.
+    void SetWorldCanvas(const Matrix4x4& worldToCanvas);
+    bool worldSpace() const { return worldSpace_; }
 
     // Starts the geometry of one graphic.
     void Begin(const Matrix4x4& localToScreen);
@@ -46,7 +54,9 @@ private:
     UiRenderBackend* backend_;
     float screenHeight_;
     Matrix4x4 matrix_;
+    Matrix4x4 worldToCanvas_;
     int firstVertex_ = 0;
+    bool worldSpace_ = false;
 };
 
 // Packs a colour into ImGui's 8-bit RGBA, clamping each channel.

@@ -9,6 +9,9 @@
 #include "platform/ui/PointerEventData.h"
 #include "platform/ui/RectTransform.h"
 
+#include <algorithm>
+#include <cfloat>
+
 namespace engine {
 namespace {
 
@@ -101,11 +104,19 @@ void Dropdown::Show() {
     const float listHeight = itemHeight * static_cast<float>(options.size()) + 2.0f * kListPadding;
     SceneObject* list = MakeChild(sceneObject(), "Dropdown List");
     auto* listRect = list->AddComponent<RectTransform>();
-    // Below the widget, its full width; above it when only there is room.
-    const Rect widget = own->ScreenRect();
-    const float listPixels = listHeight * root->scale();
-    const float screenTop = root->GetComponent<RectTransform>()->ScreenRect().yMax();
-    const bool flip = widget.yMin() < listPixels && screenTop - widget.yMax() >= listPixels;
+    // Below the widget, its full width; above it when only there is room
+    // inside the root canvas (the screen, or a world panel's edges).
+    const RectTransform* rootRect = root->GetComponent<RectTransform>();
+    const Rect canvasRect = rootRect ? rootRect->rect() : Rect();
+    Vector3 corners[4];
+    own->GetWorldCorners(corners);
+    float below = FLT_MAX, above = -FLT_MAX; // the widget's extent in canvas units
+    for (const Vector3& c : corners) {
+        const float y = root->transform().InverseTransformPoint(c).y;
+        below = std::min(below, y);
+        above = std::max(above, y);
+    }
+    const bool flip = below - canvasRect.yMin() < listHeight && canvasRect.yMax() - above >= listHeight;
     listRect->SetAnchors(Vector2(0.0f, flip ? 1.0f : 0.0f), Vector2(1.0f, flip ? 1.0f : 0.0f));
     listRect->SetPivot(Vector2(0.5f, flip ? 0.0f : 1.0f));
     listRect->SetSizeDelta(Vector2(0.0f, listHeight));

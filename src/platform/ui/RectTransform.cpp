@@ -2,9 +2,12 @@
 
 #include "platform/core/Reflect.h"
 #include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace engine {
 namespace {
@@ -67,7 +70,7 @@ Rect RectTransform::ParentRect() const {
 }
 
 Rect RectTransform::rect() const {
-    const Rect parent = ParentRect();
+    const Rect parent = IsDrivenByCanvas() ? Rect() : ParentRect();
     const float w = parent.width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x;
     const float h = parent.height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y;
     return {-pivot_.x * w, -pivot_.y * h, w, h};
@@ -109,6 +112,12 @@ void RectTransform::GetWorldCorners(Vector3 corners[4]) const {
 Rect RectTransform::ScreenRect() const {
     Vector3 c[4];
     GetWorldCorners(c);
+    Canvas* canvas = FindCanvasFor(sceneObject());
+    if (canvas && canvas->isWorldSpace()) {
+        const Camera* camera = canvas->rootCanvas()->eventCamera();
+        if (!camera) return Rect();
+        for (Vector3& p : c) p = camera->WorldToScreenPoint(p);
+    }
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
     for (int i = 1; i < 4; ++i) {
         x0 = std::min(x0, c[i].x);
@@ -119,12 +128,36 @@ Rect RectTransform::ScreenRect() const {
     return Rect::MinMax(x0, y0, x1, y1);
 }
 
-Vector2 RectTransform::ScreenToLocal(Vector2 p) const {
-    const Vector3 local = sceneObject().transform().InverseTransformPoint(Vector3(p.x, p.y, 0.0f));
-    return {local.x, local.y};
+bool RectTransform::TryScreenToLocal(Vector2 p, Vector2& local) const {
+    const Transform& t = sceneObject().transform();
+    Canvas* canvas = FindCanvasFor(sceneObject());
+    if (!canvas || !canvas->isWorldSpace()) {
+        const Vector3 l = t.InverseTransformPoint(Vector3(p.x, p.y, 0.0f));
+        local = {l.x, l.y};
+        return true;
+    }
+    const Camera* camera = canvas->rootCanvas()->eventCamera();
+    if (!camera) return false;
+    const Ray ray = camera->ScreenPointToRay(Vector3(p.x, p.y, 0.0f));
+    const Vector3 origin = t.InverseTransformPoint(ray.origin);
+    const Vector3 direction = t.InverseTransformVector(ray.direction);
+    if (!(std::fabs(direction.z) > 1e-9f)) return false;
+    const float along = -origin.z / direction.z;
+    if (!(along >= 0.0f) || !std::isfinite(along)) return false;
+    local = {origin.x + direction.x * along, origin.y + direction.y * along};
+    return true;
 }
 
-bool RectTransform::ContainsScreenPoint(Vector2 p) const { return rect().Contains(ScreenToLocal(p)); }
+Vector2 RectTransform::ScreenToLocal(Vector2 p) const {
+    Vector2 local;
+    if (TryScreenToLocal(p, local)) return local;
+    return {FLT_MAX, FLT_MAX};
+}
+
+bool RectTransform::ContainsScreenPoint(Vector2 p) const {
+    Vector2 local;
+    return TryScreenToLocal(p, local) && rect().Contains(local);
+}
 
 void RectTransform::Describe(FieldVisitor& v) {
     Visit(v, "anchorMin", anchorMin_);

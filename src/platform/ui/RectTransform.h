@@ -13,8 +13,11 @@ namespace engine {
 // the anchor reference point. The result is written to the object's Transform
 // as its local position (x, y; z is left alone), so the Transform's matrix
 // carries position, rotation about z and scale from the canvas down: a
-// needle turns by rotating its Transform. World space is screen pixels with
-// y up.
+// needle turns by rotating its Transform. Under a screen canvas world space
+// is screen pixels with y up; under a world-space canvas it is the scene's,
+// and screen points reach a rect through the canvas camera's rays. A root
+// canvas's own rect is its sizeDelta around its pivot, placed by the canvas
+// (the screen, or in the world its Transform).
 class RectTransform : public Component {
 public:
     static constexpr const char* TypeNameStatic() { return "RectTransform"; }
@@ -40,11 +43,17 @@ public:
     // This rect in its own space, relative to the pivot (canvas units).
     Rect rect() const;
     Vector2 size() const { return rect().size(); }
-    // Corners in screen pixels: lower-left, upper-left, upper-right, lower-right.
+    // Corners in world space (screen pixels under a screen canvas): lower-left,
+    // upper-left, upper-right, lower-right.
     void GetWorldCorners(Vector3 corners[4]) const;
-    // Axis-aligned bounds of the world corners, pixels.
+    // Axis-aligned bounds of the corners on the screen, pixels (under a world
+    // canvas as its camera sees them; empty without a camera).
     Rect ScreenRect() const;
-    // The screen point in this rect's space (relative to the pivot).
+    // The screen point in this rect's space (relative to the pivot): under a
+    // world canvas, where the camera's ray through it meets this rect's plane.
+    // False when it does not (no camera, the plane edge-on or behind it).
+    bool TryScreenToLocal(Vector2 screenPoint, Vector2& local) const;
+    // As above; a point that misses comes back far outside every rect.
     Vector2 ScreenToLocal(Vector2 screenPoint) const;
     bool ContainsScreenPoint(Vector2 screenPoint) const;
 
@@ -55,7 +64,8 @@ public:
     void ApplyLayout() { ApplyLayout(ParentRect()); }
     // This object and every RectTransform below it.
     void ApplyLayoutToSubtree();
-    // A root canvas's rect follows the screen, whatever its fields say.
+    // A root canvas places itself: a screen canvas fits the screen, whatever
+    // its fields say; a world canvas stays where its Transform is.
     bool IsDrivenByCanvas() const;
 
     void Awake() override;

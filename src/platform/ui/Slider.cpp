@@ -105,7 +105,9 @@ void Slider::UpdateFromPointer(const PointerEventData& e) {
     RectTransform* area = ClickRect();
     if (!area) return;
     const Rect r = area->rect();
-    const Vector2 local = area->ScreenToLocal(e.position) - grabOffset_;
+    Vector2 local;
+    if (!area->TryScreenToLocal(e.position, local)) return; // a world canvas seen edge-on
+    local = local - grabOffset_;
     const float extent = Horizontal() ? r.width : r.height;
     if (!(extent > 0.0f)) return;
     float t = Horizontal() ? (local.x - r.x) / r.width : (local.y - r.y) / r.height;
@@ -120,8 +122,9 @@ void Slider::OnPointerDown(PointerEventData& e) {
     // Grabbing the handle keeps it under the finger instead of centring it there.
     if (RectTransform* handle = handleRect.Get(); handle && handle->ContainsScreenPoint(e.position)) {
         if (RectTransform* area = ClickRect()) {
-            const Vector3 centre = handle->transform().position();
-            grabOffset_ = area->ScreenToLocal(e.position) - area->ScreenToLocal(Vector2(centre.x, centre.y));
+            const Vector3 centre = area->transform().InverseTransformPoint(handle->transform().position());
+            Vector2 touched;
+            if (area->TryScreenToLocal(e.position, touched)) grabOffset_ = touched - Vector2(centre.x, centre.y);
         }
         return;
     }

@@ -77,9 +77,10 @@ void Text::OnDraw(CanvasRenderer& renderer, const Color& c) {
     const int face = ResolveFace();
     if (face < 0 || fontSize < 1 || text.empty()) return;
     const Rect r = rectTransform()->rect();
-    // Pick the bake by the size it lands at on screen.
+    // Pick the bake by the size it lands at on screen (in the world, the sharpest).
     const Vector3 sx = transform().TransformVector(Vector3(0.0f, 1.0f, 0.0f));
-    const float pixelSize = static_cast<float>(fontSize) * sx.Magnitude();
+    const float pixelSize =
+        renderer.worldSpace() ? FontLibrary::kBakedSizes[2] : static_cast<float>(fontSize) * sx.Magnitude();
     ImFont* f = FontLibrary::Instance().Pick(face, pixelSize);
     if (!f) return;
     const float size = static_cast<float>(fontSize);

@@ -9,6 +9,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/RegisterUiTypes.h"
+#include "platform/ui/WorldCanvasSurface.h"
 
 #include <imgui.h>
 
@@ -45,6 +46,7 @@ UiSystem::UiSystem() {
                         Key::Escape, Key::A,         Key::C,      Key::V,     Key::X,     Key::Y,        Key::Z};
     for (std::size_t i = 0; i < std::size(keys); ++i) io.KeyMap[keys[i]] = static_cast<int>(ours[i]);
     ImGui::StyleColorsDark();
+    worldList_ = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
     if (previous) ImGui::SetCurrentContext(previous);
     EventSystem::ResetPointerInput();
     g_current = this;
@@ -53,6 +55,7 @@ UiSystem::UiSystem() {
 UiSystem::~UiSystem() {
     MakeCurrent();
     backend_.reset(); // its shutdown needs this context current
+    worldList_.reset();
     EventSystem::ResetPointerInput();
     ImGui::DestroyContext(context_);
     if (g_current == this) g_current = nullptr;
@@ -134,6 +137,11 @@ void UiSystem::OnRender() {
 }
 
 void UiSystem::OnSceneUnloading() { overlay_.Inspect(nullptr); }
+
+void UiSystem::DrawWorldCanvas(Canvas& canvas, WorldCanvasSurface& surface) {
+    MakeCurrent();
+    surface.Build(canvas, *worldList_);
+}
 
 void UiSystem::SubmitKey(Key key, bool down) {
     const int k = static_cast<int>(key);

@@ -9,16 +9,22 @@
 
 struct ImGuiContext;
 struct ImDrawData;
+struct ImDrawList;
 
 namespace engine {
+
+class Canvas;
+class WorldCanvasSurface;
 
 // The UI's part of the frame. As the frame begins it lays the canvases out
 // for the screen and lets the current event system turn pointer samples into
 // events; after the per-frame step it advances the animators; when drawing it
-// builds one ImGui frame (every canvas, in sort order, into the background
-// draw list, then the developer overlay) and hands it to the back end, after
-// the 3D view (a higher system order than the renderer's). Headless (no back
-// end) everything but the last step runs, so layout and events are the same.
+// builds one ImGui frame (every screen canvas, in sort order, into the
+// background draw list, then the developer overlay) and hands it to the back
+// end, after the 3D view (a higher system order than the renderer's).
+// World-space canvases are built into meshes in their own late step, through
+// this system's context, and the cameras draw them. Headless (no back end)
+// everything but the last step runs, so layout and events are the same.
 // Register it with the engine: engine.AddSystem(&ui). One at a time.
 class UiSystem : public EngineSystem {
 public:
@@ -48,6 +54,9 @@ public:
     UiRenderBackend* backend() const { return backend_.get(); }
     DeveloperOverlay& overlay() { return overlay_; }
 
+    // Builds a world-space canvas's geometry (its late step calls this).
+    void DrawWorldCanvas(Canvas& canvas, WorldCanvasSurface& surface);
+
     // Keyboard for the overlay, from whoever reads the keyboard.
     void SubmitKey(Key key, bool down);
     void SubmitText(std::string_view utf8);
@@ -67,6 +76,7 @@ private:
     void MakeCurrent() const;
 
     ImGuiContext* context_ = nullptr;
+    std::unique_ptr<ImDrawList> worldList_; // scratch for world canvases, on this context's shared data
     std::unique_ptr<UiRenderBackend> backend_;
     DeveloperOverlay overlay_;
     FrameStats stats_;
