@@ -36,7 +36,7 @@ namespace {
 constexpr int kExitNoDisplay = 3;
 
 struct Options {
-    std::string scene = "Demo";
+    std::string scene = "Blank";
     std::string screenshot;
     std::string preferences;
     int frames = 60;
@@ -50,7 +50,7 @@ struct Options {
 const char* Usage() {
     return "usage: torva [--scene NAME] [--screenshot FILE.png [--frames N]] [--seed N]\n"
            "             [--fullscreen] [--no-vsync] [--preferences FILE]\n"
-           "  --scene NAME        scene to open (default: Demo)\n"
+           "  --scene NAME        scene to open (default: Blank)\n"
            "  --screenshot FILE   render N frames (--frames, default 60), write FILE as PNG and quit\n"
            "  --seed N            seed of the engine's random numbers\n"
            "  --fullscreen        start fullscreen (F11 toggles)\n"

@@ -7,6 +7,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Rigidbody.h"
+#include "vehicle/camera/VehicleCameraTypes.h"
 #include "vehicle/core/TORVA_Axle.h"
 #include "vehicle/core/TORVA_Axles.h"
 #include "vehicle/core/TORVA_CarController.h"
@@ -35,6 +36,7 @@ protected:
         engine::Log::ClearTail();
         engine::Assets::UnloadAll();
         RegisterVehicleCoreTypes();
+        RegisterVehicleCameraTypes(); // the scene holds the camera rig
         engine::HeadlessRunner::Options options;
         options.frameTime = frameTime;
         options.fixedDeltaTime = 0.02f;
