@@ -257,6 +257,7 @@ TEST_F(WorldCanvas, TheCamerasDrawItsMeshOnItsLayer) {
     // The game's scene does not see it, nor do screen canvases count it.
     EXPECT_EQ(Scene::Current().roots().size(), roots);
     EXPECT_EQ(ui.lastFrame().canvases, 0);
+    EXPECT_EQ(ui.lastFrame().worldCanvases, 1);
     const int batches = render.renderer().stats().batches;
     EXPECT_EQ(batches, 3);
 

@@ -32,7 +32,9 @@ class WorldCanvasSurface;
 // seen from its front, looking along its +z. It is drawn by the cameras into
 // the 3D view, hidden by what stands in front of it, on its object's layer.
 // Pointers reach it through its camera's screen rays, the nearest world
-// canvas first, after every screen canvas; from behind it takes none. With
+// canvas first, after every screen canvas; from behind it takes none. Sort
+// order plays no part between world canvases: the cameras blend them far to
+// near like other see-through geometry, and pointers go by distance. With
 // `billboard` on it turns to its camera's rotation each frame before it is
 // drawn, so text faces the viewer.
 class Canvas : public Component {

@@ -125,6 +125,7 @@ void UiSystem::OnRender() {
     stats_ = FrameStats();
     stats_.graphics = CanvasTree::Draw(renderer);
     stats_.canvases = static_cast<int>(CanvasTree::batches().size());
+    stats_.worldCanvases = static_cast<int>(CanvasTree::worldCanvases().size());
     if (DeveloperOverlay::IsVisible()) overlay_.Draw();
 
     ImGui::Render();

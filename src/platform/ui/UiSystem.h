@@ -63,7 +63,8 @@ public:
     void SubmitMouseWheel(float steps);
 
     struct FrameStats {
-        int canvases = 0;     // draw batches
+        int canvases = 0;     // screen draw batches
+        int worldCanvases = 0; // world-space canvases, drawn by the cameras
         int graphics = 0;     // graphics drawn (blank ones included)
         int vertices = 0;     // in every draw list of the frame, the overlay's too
         int drawCommands = 0;
