@@ -195,6 +195,89 @@ TEST_F(ShapeTest, LayerMatrixAndIgnoredPairsLetBodiesPass) {
     EXPECT_NEAR(world().GetBodyPose(onLayer).position.y, 0.5f, 0.03f);
 }
 
+TEST_F(ShapeTest, ExcludedLayersStopOneCollidersContactsOnly) {
+    // A car body on layer 8 resting on the floor, and a door body that starts inside it.
+    constexpr int kCar = 8;
+    const ColliderId floor = CreateFloor(0.0f);
+    ColliderId hull, doorSkin, lamp;
+    const BodyId car = CreateBox({0, 0.5f, 0}, {2, 1, 4}, 100.0f, &hull);
+    world().SetColliderLayer(hull, kCar);
+    world().SetConstraints(car, FreezeAll);
+    const BodyId door = CreateBox({0.8f, 0.6f, 0}, {0.2f, 0.8f, 1.0f}, 10.0f, &doorSkin);
+    // A second collider of the door that does not exclude the car.
+    ColliderDesc lampDesc;
+    lampDesc.shape.size = {0.1f, 0.1f, 0.1f};
+    lamp = world().CreateCollider(lampDesc, door, At({0, 0, 0.45f}));
+    world().SetColliderExcludeLayers(doorSkin, 1u << kCar);
+    auto touched = [&](ColliderId a, ColliderId b) {
+        for (const ContactEvent& e : world().ContactEvents())
+            if (e.phase != ContactPhase::Exit && ((e.colliderA == a && e.colliderB == b) || (e.colliderA == b && e.colliderB == a)))
+                return true;
+        return false;
+    };
+    bool skinOnHull = false, lampOnHull = false, skinOnFloor = false;
+    SimulateWhile(1.0f, [&](int) {
+        skinOnHull = skinOnHull || touched(doorSkin, hull);
+        lampOnHull = lampOnHull || touched(lamp, hull);
+        skinOnFloor = skinOnFloor || touched(doorSkin, floor);
+    });
+    EXPECT_FALSE(skinOnHull);
+    EXPECT_TRUE(lampOnHull);   // the body's other collider still meets the car
+    EXPECT_TRUE(skinOnFloor);  // and the excluding one still meets everything else
+
+    // Excluding the car from the lamp too: the door drops through the car onto the floor.
+    world().SetColliderExcludeLayers(lamp, 1u << kCar);
+    world().SetBodyPose(door, At({0.8f, 0.6f, 0}));
+    world().SetVelocity(door, Vector3::Zero());
+    Simulate(1.5f);
+    EXPECT_NEAR(world().GetBodyPose(door).position.y, 0.4f, 0.05f); // on the floor, inside the car's box
+    // The exclusion is the door's alone: a box on the car's layer elsewhere still lands on the floor,
+    // and a box that excludes an unrelated layer still lands on the car.
+    ColliderId other;
+    const BodyId onCarLayer = CreateBox({5, 2, 0}, {1, 1, 1}, 1.0f, &other);
+    world().SetColliderLayer(other, kCar);
+    ColliderId unrelated;
+    const BodyId onTop = CreateBox({-0.5f, 2, 0}, {0.5f, 0.5f, 0.5f}, 1.0f, &unrelated);
+    world().SetColliderExcludeLayers(unrelated, 1u << 5);
+    Simulate(1.5f);
+    EXPECT_NEAR(world().GetBodyPose(onCarLayer).position.y, 0.5f, 0.03f);
+    EXPECT_NEAR(world().GetBodyPose(onTop).position.y, 1.25f, 0.03f);
+
+    // A static collider's own exclusion: the floor lets the car's layer through.
+    world().SetColliderExcludeLayers(floor, 1u << kCar);
+    world().WakeUp(onCarLayer);
+    Simulate(1.0f);
+    EXPECT_LT(world().GetBodyPose(onCarLayer).position.y, -1.0f);
+    EXPECT_NEAR(world().GetBodyPose(door).position.y, 0.4f, 0.05f); // layer 0 still rests on it
+}
+
+TEST_F(ShapeTest, WheelsPassThroughCollidersThatExcludeTheirLayer) {
+    constexpr int kWheels = 11;
+    for (bool excluded : {false, true}) {
+        SCOPED_TRACE(excluded ? "bump excludes the wheel layer" : "bump collides");
+        ResetWorld();
+        CreateFloor(0.0f);
+        // A 10 cm bump under the wheel.
+        ColliderDesc bump;
+        bump.shape.size = {1, 0.1f, 1};
+        bump.excludeLayers = excluded ? 1u << kWheels : 0u;
+        world().CreateCollider(bump, At({0, 0.05f, 0}));
+        BodyDesc bd;
+        bd.mass = 50.0f;
+        const BodyId b = world().CreateBody(bd, At({0, 0.6f, 0}));
+        world().SetConstraints(b, FreezeAll);
+        WheelSettings w;
+        w.radius = 0.3f;
+        w.suspensionDistance = 0.4f;
+        w.layer = kWheels;
+        const WheelId wheel = world().CreateWheel(b, w);
+        Simulate(0.2f);
+        WheelGroundHit hit;
+        ASSERT_TRUE(world().GetWheelGroundHit(wheel, hit));
+        EXPECT_NEAR(hit.point.y, excluded ? 0.0f : 0.1f, 0.01f);
+    }
+}
+
 TEST_F(ShapeTest, MaterialsCombineFrictionAndBounce) {
     struct Case {
         const char* name;
