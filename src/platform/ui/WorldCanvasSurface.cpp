@@ -174,8 +174,6 @@ void WorldCanvasSurface::Build(Canvas& canvas, ImDrawList& list) {
         if (subMeshCount_ == 0 || texture != current) {
             if (static_cast<std::size_t>(subMeshCount_) == subMeshes_.size()) subMeshes_.emplace_back();
             subMeshes_[static_cast<std::size_t>(subMeshCount_)].clear();
-            subMeshTextures_.resize(subMeshes_.size());
-            subMeshTextures_[static_cast<std::size_t>(subMeshCount_)] = texture;
             wanted_.push_back(MaterialFor(texture));
             ++subMeshCount_;
             current = texture;

@@ -59,8 +59,7 @@ private:
     std::vector<Vector3> vertices_;
     std::vector<Color> colors_;
     std::vector<Vector2> uvs_;
-    std::vector<std::vector<int>> subMeshes_;
-    std::vector<Texture2D*> subMeshTextures_;
+    std::vector<std::vector<int>> subMeshes_; // the first subMeshCount_ are this build's
     int subMeshCount_ = 0;
 
     struct CachedMaterial {
