@@ -347,4 +347,61 @@ TEST_F(ComponentTest, TerrainComponentsGiveASolidSurfaceAndHeights) {
     EXPECT_NEAR(hit.point.y, 2.0f, 1e-3f);
 }
 
+
+TEST_F(ComponentTest, ColliderAndWheelBoundsAnswerContainmentAndNearestPoints) {
+    Floor();
+    // A zone turned a quarter: its world box swaps x and z.
+    SceneObject* zone = SceneObject::Create("Zone");
+    zone->transform().SetPositionAndRotation({0, 1, 20}, Quaternion::AngleAxis(90, Vector3::Up()));
+    auto* box = zone->AddComponent<BoxCollider>();
+    box->SetIsTrigger(true);
+    box->SetSize({10, 2, 4});
+    EXPECT_TRUE(box->bounds().Contains({1.9f, 0.5f, 24.9f}));
+    EXPECT_FALSE(box->bounds().Contains({2.1f, 0.5f, 20.0f}));
+    EXPECT_TRUE(box->ClosestPoint({0, 9, 20}) == Vector3(0, 2, 20));
+    EXPECT_TRUE(box->ClosestPoint({1, 1, 21}) == Vector3(1, 1, 21)); // inside
+    // A ball: its nearest point lies on the sphere, the nearest point of its box on the box.
+    SceneObject* ball = SceneObject::Create("Ball");
+    ball->transform().SetPosition({10, 1, 0});
+    auto* sphere = ball->AddComponent<SphereCollider>();
+    sphere->SetRadius(1.0f);
+    const Vector3 probe(13, 4, 0);
+    EXPECT_NEAR(Vector3::Distance(sphere->ClosestPoint(probe), Vector3(10, 1, 0) + Vector3(1, 1, 0).Normalized()), 0.0f, 1e-4f);
+    EXPECT_TRUE(sphere->ClosestPointOnBounds(probe) == Vector3(11, 2, 0));
+    // Moved by game code: the bounds follow at the next step.
+    zone->transform().SetPosition({0, 1, 40});
+    Frames(1);
+    EXPECT_TRUE(box->bounds().Contains({0, 1, 40}));
+    sphere->SetEnabled(false);
+    EXPECT_TRUE(sphere->ClosestPoint(probe) == probe);
+    EXPECT_TRUE(sphere->bounds().Size() == Vector3::Zero());
+
+    // A wheel's box: the tyre about its axle, turned with the steering.
+    SceneObject* car = Crate({0, 1.0f, -10}, 200.0f);
+    car->GetComponent<Rigidbody>()->SetIsKinematic(true); // level, whatever one wheel does
+    SceneObject* w = SceneObject::Create("Wheel");
+    w->transform().SetParent(&car->transform(), false);
+    w->transform().SetLocalPosition({1, -0.5f, 0});
+    auto* wheel = w->AddComponent<WheelCollider>();
+    wheel->SetRadius(0.4f);
+    wheel->SetWidth(0.2f);
+    Frames(1);
+    Vector3 centre;
+    Quaternion turn;
+    wheel->GetWorldPose(centre, turn);
+    Bounds b = wheel->bounds();
+    EXPECT_TRUE(b.center == centre);
+    EXPECT_NEAR(b.extents.x, 0.1f, 1e-3f);
+    EXPECT_NEAR(b.extents.y, 0.4f, 1e-3f);
+    EXPECT_NEAR(b.extents.z, 0.4f, 1e-3f);
+    wheel->SetSteerAngle(90.0f);
+    Frames(1);
+    b = wheel->bounds();
+    EXPECT_NEAR(b.extents.x, 0.4f, 1e-3f);
+    EXPECT_NEAR(b.extents.z, 0.1f, 1e-3f);
+    EXPECT_NEAR(wheel->ClosestPointOnBounds(b.center + Vector3(0, 5, 0)).y, b.center.y + 0.4f, 1e-4f);
+    wheel->SetEnabled(false);
+    EXPECT_TRUE(wheel->bounds().Size() == Vector3::Zero());
+}
+
 } // namespace

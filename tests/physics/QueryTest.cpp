@@ -127,4 +127,126 @@ TEST_F(QueryTest, RayHitsOnLargeGroundAreExact) {
     }
 }
 
+
+// Bounds and nearest points of single colliders, static and carried.
+class ColliderGeometryTest : public PhysicsFixture {};
+
+TEST_F(ColliderGeometryTest, BoundsAndClosestPointsFollowEachShapeExactly) {
+    auto cube = std::make_shared<MeshData>();
+    for (int i = 0; i < 8; ++i) cube->vertices.push_back({(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f});
+    const Quaternion quarter = Quaternion::AngleAxis(90.0f, Vector3::Up());
+    const Quaternion eighth = Quaternion::AngleAxis(45.0f, Vector3::Up());
+    const float diag = 0.5f * std::sqrt(2.0f);
+    struct Probe {
+        Vector3 from, nearest;
+    };
+    struct Case {
+        const char* name;
+        ShapeDesc shape;
+        Pose pose;
+        Vector3 min, max;
+        std::vector<Probe> probes;
+        float tolerance = 1e-4f;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"box 2 x 1 x 4 turned a quarter", {}, At({10, 0, 0}, quarter), {8, -0.5f, -1}, {12, 0.5f, 1}, {}};
+        c.shape.size = {2, 1, 4};
+        c.probes = {{{10, 5, 0}, {10, 0.5f, 0}}, {{15, 3, 5}, {12, 0.5f, 1}}, {{10.2f, 0, 0.3f}, {10.2f, 0, 0.3f}}};
+        cases.push_back(c);
+    }
+    {
+        Case c{"unit box turned an eighth", {}, At({0, 0, 0}, eighth), {-diag, -0.5f, -diag}, {diag, 0.5f, diag}, {}};
+        c.probes = {{{5, 0, 0}, {diag, 0, 0}}};
+        cases.push_back(c);
+    }
+    {
+        Case c{"sphere scaled twice", {}, At({0, 3, 0}), {-1, 2, -1}, {1, 4, 1}, {}};
+        c.shape.type = ShapeType::Sphere;
+        c.shape.scale = {2, 2, 2};
+        c.probes = {{{0, 10, 0}, {0, 4, 0}}, {{0.3f, 3, 0}, {0.3f, 3, 0}}};
+        cases.push_back(c);
+    }
+    {
+        Case c{"capsule along z", {}, At({0, 0, 5}), {-0.5f, -0.5f, 3.5f}, {0.5f, 0.5f, 6.5f}, {}};
+        c.shape.type = ShapeType::Capsule;
+        c.shape.direction = 2;
+        c.shape.height = 3.0f;
+        c.probes = {{{2, 0, 5.5f}, {0.5f, 0, 5.5f}}, {{0, 0, 10}, {0, 0, 6.5f}}};
+        cases.push_back(c);
+    }
+    {
+        // Turned, so its bounds are not those of its local box; its contact surface is
+        // rounded by its margin (2 cm at most).
+        Case c{"convex cube turned an eighth", {}, At({0, -5, 0}, eighth), {-diag, -5.5f, -diag}, {diag, -4.5f, diag}, {}, 0.021f};
+        c.shape.type = ShapeType::ConvexMesh;
+        c.shape.mesh = cube;
+        c.probes = {{{0, -5, 3}, {0, -5, diag}}, {{0.1f, -5, 0}, {0.1f, -5, 0}}};
+        cases.push_back(c);
+    }
+    {
+        // No inside to a triangle soup: its bounds answer.
+        Case c{"concave cube", {}, At({0, 0, -5}), {-0.5f, -0.5f, -5.5f}, {0.5f, 0.5f, -4.5f}, {}};
+        c.shape.type = ShapeType::ConcaveMesh;
+        auto mesh = std::make_shared<MeshData>(*cube);
+        mesh->indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+        c.shape.mesh = mesh;
+        c.probes = {{{3, 3, -5}, {0.5f, 0.5f, -5}}};
+        cases.push_back(c);
+    }
+    auto near = [](const Vector3& a, const Vector3& b, float tol) { return Vector3::Distance(a, b) <= tol; };
+    for (const Case& c : cases) {
+        for (bool carried : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (carried ? " on a body" : " static"));
+            if (carried && c.shape.type == ShapeType::ConcaveMesh) continue; // becomes its hull on a body
+            ResetWorld();
+            ColliderDesc d;
+            d.shape = c.shape;
+            ColliderId id;
+            if (carried) {
+                BodyDesc bd;
+                bd.useGravity = false;
+                // Made at the origin, then moved there by the body's pose.
+                const BodyId b = world().CreateBody(bd, At({0, 0, 0}));
+                id = world().CreateCollider(d, b, At({0, 0, 0}));
+                world().SetBodyPose(b, c.pose);
+            } else {
+                id = world().CreateCollider(d, c.pose);
+            }
+            Vector3 mn, mx;
+            ASSERT_TRUE(world().GetColliderBounds(id, mn, mx));
+            EXPECT_TRUE(near(mn, c.min, 1e-4f)) << mn.x << " " << mn.y << " " << mn.z;
+            EXPECT_TRUE(near(mx, c.max, 1e-4f)) << mx.x << " " << mx.y << " " << mx.z;
+            for (const Probe& p : c.probes) {
+                Vector3 q;
+                ASSERT_TRUE(world().ClosestPointOnCollider(id, p.from, q));
+                EXPECT_TRUE(near(q, p.nearest, c.tolerance)) << q.x << " " << q.y << " " << q.z;
+            }
+        }
+    }
+}
+
+TEST_F(ColliderGeometryTest, BoundsMoveWithTheBodyAndVanishWhenDisabled) {
+    CreateFloor(0.0f);
+    ColliderId c;
+    const BodyId b = CreateBox({0, 3, 0}, {1, 1, 1}, 1.0f, &c);
+    Simulate(2.0f);
+    Vector3 mn, mx;
+    ASSERT_TRUE(world().GetColliderBounds(c, mn, mx));
+    EXPECT_NEAR(mn.y, 0.0f, 0.02f); // resting on the floor
+    EXPECT_NEAR(mx.y, 1.0f, 0.02f);
+    Vector3 q;
+    ASSERT_TRUE(world().ClosestPointOnCollider(c, {0, 9, 0}, q));
+    EXPECT_NEAR(q.y, world().GetBodyPose(b).position.y + 0.5f, 1e-4f);
+    world().SetColliderEnabled(c, false);
+    q = {7, 7, 7};
+    EXPECT_FALSE(world().GetColliderBounds(c, mn, mx));
+    EXPECT_FALSE(world().ClosestPointOnCollider(c, {0, 9, 0}, q));
+    EXPECT_TRUE(q == Vector3(7, 7, 7));
+    world().SetColliderEnabled(c, true);
+    EXPECT_FALSE(world().ClosestPointOnCollider(c, {NAN, 0, 0}, q));
+    world().DestroyCollider(c);
+    EXPECT_FALSE(world().GetColliderBounds(c, mn, mx));
+}
+
 } // namespace

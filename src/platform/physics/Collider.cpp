@@ -166,6 +166,12 @@ Bounds Collider::bounds() const {
     return b;
 }
 
+Vector3 Collider::ClosestPoint(const Vector3& position) const {
+    Vector3 c = position;
+    if (system_) system_->world().ClosestPointOnCollider(id_, position, c);
+    return c;
+}
+
 void Collider::Describe(FieldVisitor& v) {
     Visit(v, "isTrigger", isTrigger_);
     Visit(v, "material", material_);

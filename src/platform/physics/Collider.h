@@ -30,8 +30,13 @@ public:
 
     // The body it moves with, or none.
     Rigidbody* attachedRigidbody() const { return body_; }
-    // World box; empty (zero extents at the object) while disabled.
+    // World box of the shape; empty (zero extents at the object) while disabled.
     Bounds bounds() const;
+    // The point of the collider nearest to `position` (itself when inside); triangle
+    // meshes and terrains answer with their bounds. While disabled: `position`.
+    Vector3 ClosestPoint(const Vector3& position) const;
+    // The point of bounds() nearest to `position`.
+    Vector3 ClosestPointOnBounds(const Vector3& position) const { return bounds().ClosestPoint(position); }
     ColliderId id() const { return id_; }
 
     void Awake() override;

@@ -1448,21 +1448,4 @@ void PhysicsWorld::SetColliderUserData(ColliderId id, std::uint64_t data) {
     if (ColliderRecord* r = state_->Collider(id)) r->desc.userData = data;
 }
 
-bool PhysicsWorld::GetColliderBounds(ColliderId id, Vector3& mn, Vector3& mx) const {
-    const ColliderRecord* r = state_->Collider(id);
-    if (!r || !r->Active()) return false;
-    btTransform t;
-    if (r->body >= 0) {
-        const Pose& bp = state_->bodies[static_cast<std::size_t>(r->body)].pose;
-        t = ToBt(bp) * ToBt(r->localPose) * r->build.offset;
-    } else {
-        t = ToBt(r->worldPose) * r->build.offset;
-    }
-    btVector3 a, b;
-    r->build.shape->getAabb(t, a, b);
-    mn = FromBt(a);
-    mx = FromBt(b);
-    return true;
-}
-
 } // namespace engine

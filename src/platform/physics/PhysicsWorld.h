@@ -149,8 +149,14 @@ public:
     PhysicMaterial* GetColliderMaterial(ColliderId collider) const; // none for the default material
     std::uint64_t GetColliderUserData(ColliderId collider) const;
     void SetColliderUserData(ColliderId collider, std::uint64_t data);
-    // World-space bounding box (min, max); false for a dead or disabled collider.
+    // World-space bounding box (min, max) of the shape as authored, without Bullet's
+    // collision margins; false for a dead or disabled collider.
     bool GetColliderBounds(ColliderId collider, Vector3& min, Vector3& max) const;
+    // The point of the collider nearest to `point`, which is `point` itself when it lies
+    // inside. Boxes, spheres and capsules are exact; convex meshes include their 2 cm
+    // rounding; triangle meshes, terrains and planes answer with their bounds. False
+    // (closest untouched) for a dead or disabled collider or a point that is not finite.
+    bool ClosestPointOnCollider(ColliderId collider, const Vector3& point, Vector3& closest) const;
 
     // ---- queries (see the moves of SetBodyPose / SetColliderPose at once) ----
     bool Raycast(const Vector3& origin, const Vector3& direction, QueryHit& hit, float maxDistance = kInfinity,

@@ -4,6 +4,7 @@
 #include "platform/physics/internal/Magic.h"
 #include "platform/physics/internal/WorldState.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
@@ -350,6 +351,137 @@ int PhysicsWorld::OverlapBox(const Vector3& center, const Vector3& halfExtents, 
     btBoxShape box(ToBt(h));
     box.setMargin(std::min(0.01f, 0.5f * std::min(h.x, std::min(h.y, h.z))));
     return Overlap(*state_, box, btTransform(ToBt(rotation.Normalized()), ToBt(center)), out, layerMask, triggers);
+}
+
+
+// ============================================================== collider geometry
+
+namespace {
+
+// Where the collider's Bullet shape sits in the world.
+btTransform ShapeFrame(const WorldState& s, const ColliderRecord& r) {
+    if (r.body >= 0) return ToBt(s.bodies[static_cast<std::size_t>(r.body)].pose) * ToBt(r.localPose) * r.build.offset;
+    return ToBt(r.worldPose) * r.build.offset;
+}
+
+void Grow(const btTransform& t, const btVector3& local, btVector3& mn, btVector3& mx) {
+    const btVector3 p = t * local;
+    mn.setMin(p);
+    mx.setMax(p);
+}
+
+} // namespace
+
+bool PhysicsWorld::GetColliderBounds(ColliderId id, Vector3& mn, Vector3& mx) const {
+    const ColliderRecord* r = state_->Collider(id);
+    if (!r || !r->Active()) return false;
+    const btTransform t = ShapeFrame(*state_, *r);
+    const btCollisionShape* shape = r->build.shape.get();
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    // Bullet's box of a hull carries its margin twice and is the box of a box once
+    // turned: measure the authored geometry instead.
+    switch (r->desc.shape.type) {
+    case ShapeType::Box: {
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        const btMatrix3x3 m = t.getBasis().absolute();
+        const btVector3 e(m[0].dot(half), m[1].dot(half), m[2].dot(half));
+        lo = t.getOrigin() - e;
+        hi = t.getOrigin() + e;
+        break;
+    }
+    case ShapeType::Sphere: {
+        const btScalar radius = static_cast<const btSphereShape*>(shape)->getRadius();
+        lo = t.getOrigin() - btVector3(radius, radius, radius);
+        hi = t.getOrigin() + btVector3(radius, radius, radius);
+        break;
+    }
+    case ShapeType::Capsule: {
+        const auto* c = static_cast<const btCapsuleShape*>(shape);
+        const btScalar radius = c->getRadius();
+        btVector3 end(0, 0, 0);
+        end[c->getUpAxis()] = c->getHalfHeight();
+        const btVector3 a = t * end, b = t * -end, rr(radius, radius, radius);
+        lo = a;
+        lo.setMin(b);
+        hi = a;
+        hi.setMax(b);
+        lo -= rr;
+        hi += rr;
+        break;
+    }
+    case ShapeType::ConvexMesh:
+    case ShapeType::ConcaveMesh:
+        if (shape->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE) {
+            const auto* hull = static_cast<const btConvexHullShape*>(shape);
+            for (int i = 0; i < hull->getNumPoints(); ++i) Grow(t, hull->getUnscaledPoints()[i], lo, hi);
+        } else {
+            const std::vector<float>& v = r->build.vertexStore;
+            for (std::size_t i = 0; i + 2 < v.size(); i += 3) Grow(t, btVector3(v[i], v[i + 1], v[i + 2]), lo, hi);
+        }
+        break;
+    case ShapeType::Terrain:
+    case ShapeType::Plane: shape->getAabb(t, lo, hi); break;
+    }
+    mn = FromBt(lo);
+    mx = FromBt(hi);
+    return true;
+}
+
+bool PhysicsWorld::ClosestPointOnCollider(ColliderId id, const Vector3& point, Vector3& closest) const {
+    const ColliderRecord* r = state_->Collider(id);
+    if (!r || !r->Active() || !point.IsFinite()) return false;
+    const btTransform t = ShapeFrame(*state_, *r);
+    const btCollisionShape* shape = r->build.shape.get();
+    const btVector3 p = ToBt(point);
+    const btVector3 local = t.invXform(p);
+    switch (r->desc.shape.type) {
+    case ShapeType::Box: {
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        btVector3 q = local;
+        q.setMax(-half);
+        q.setMin(half);
+        closest = FromBt(t * q);
+        return true;
+    }
+    case ShapeType::Sphere: {
+        const btScalar radius = static_cast<const btSphereShape*>(shape)->getRadius();
+        const btScalar d = local.length();
+        closest = d <= radius ? point : FromBt(t * (local * (radius / d)));
+        return true;
+    }
+    case ShapeType::Capsule: {
+        const auto* c = static_cast<const btCapsuleShape*>(shape);
+        const int axis = c->getUpAxis();
+        btVector3 onAxis(0, 0, 0);
+        onAxis[axis] = std::clamp(local[axis], -c->getHalfHeight(), c->getHalfHeight());
+        const btVector3 out = local - onAxis;
+        const btScalar d = out.length();
+        closest = d <= c->getRadius() ? point : FromBt(t * (onAxis + out * (c->getRadius() / d)));
+        return true;
+    }
+    case ShapeType::ConvexMesh:
+    case ShapeType::ConcaveMesh:
+        if (shape->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE) {
+            btGjkEpaSolver2::sResults res;
+            const btScalar d = btGjkEpaSolver2::SignedDistance(p, 0.0f, static_cast<const btConvexShape*>(shape), t, res);
+            if (d <= 0.0f) {
+                closest = point;
+                return true;
+            }
+            if (d < BT_LARGE_FLOAT && bt::IsFinite(res.witnesses[0])) {
+                closest = FromBt(res.witnesses[0]);
+                return true;
+            }
+        }
+        break;
+    case ShapeType::Terrain:
+    case ShapeType::Plane: break;
+    }
+    // Triangle soups and terrains have no inside: their bounds answer.
+    Vector3 mn, mx;
+    GetColliderBounds(id, mn, mx);
+    closest = Vector3::Max(mn, Vector3::Min(mx, point));
+    return true;
 }
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -170,6 +171,19 @@ void WheelCollider::SetSteerAngle(float deg) {
 
 float WheelCollider::rpm() const { return Alive(system_, id_) ? system_->world().GetWheelRpm(id_) : 0.0f; }
 bool WheelCollider::isGrounded() const { return Alive(system_, id_) && system_->world().IsWheelGrounded(id_); }
+Bounds WheelCollider::bounds() const {
+    if (!Alive(system_, id_)) return Bounds(transform().position(), Vector3::Zero());
+    Vector3 centre;
+    Quaternion rotation;
+    system_->world().GetWheelWorldPose(id_, centre, rotation);
+    // A cylinder about the axle: along each world axis, half the width projected
+    // on it plus the radius of the disc seen edge-on from it.
+    const Vector3 axle = (rotation * Vector3::Right()).Normalized();
+    const float r = settings_.radius, h = 0.5f * settings_.width;
+    auto extent = [&](float a) { return h * std::fabs(a) + r * std::sqrt(std::max(0.0f, 1.0f - a * a)); };
+    return Bounds(centre, Vector3(extent(axle.x), extent(axle.y), extent(axle.z)) * 2.0f);
+}
+
 float WheelCollider::sprungMass() const { return Alive(system_, id_) ? system_->world().GetWheelSprungMass(id_) : 0.0f; }
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {

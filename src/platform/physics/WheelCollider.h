@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/math/Bounds.h"
 #include "platform/physics/PhysicsDescs.h"
 
 namespace engine {
@@ -71,6 +72,10 @@ public:
     // Centre and rotation of the wheel, steering and spin included.
     void GetWorldPose(Vector3& position, Quaternion& rotation) const;
     float sprungMass() const;
+    // World box of the tyre (radius and width about the axle at the current pose);
+    // empty at the object while the wheel is off.
+    Bounds bounds() const;
+    Vector3 ClosestPointOnBounds(const Vector3& position) const { return bounds().ClosestPoint(position); }
     Rigidbody* attachedRigidbody() const { return body_; }
     // Sub-steps of every wheel of this wheel's body.
     void ConfigureVehicleSubsteps(float speedThreshold, int stepsBelowThreshold, int stepsAboveThreshold);
