@@ -14,7 +14,9 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture2D.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -183,6 +185,28 @@ TEST_F(WorldCanvas, ASliderFollowsTheFingerAlongATurnedPanel) {
     EXPECT_NEAR(slider->normalizedValue(), 0.75f, 0.01f);
     DragPath(threeQuarters, end + Vector2(40, 0), 4); // past the end: clamps
     EXPECT_NEAR(slider->normalizedValue(), 1.0f, 1e-6f);
+}
+
+// A drop-down's open list is a nested canvas sorted above the rest: on a
+// world panel too it lies over later siblings and takes the pointer first.
+TEST_F(WorldCanvas, ADropDownListLiesOverWhatComesAfterIt) {
+    // 3 m ahead at a hundred units to the metre, one canvas unit shows as one pixel.
+    SceneObject* panel = MakeWorldCanvas("Settings", {0, 0, 3}, {800, 600});
+    SceneObject* quality = MakePanel(panel, "Quality", {300, 300, 200, 30});
+    auto* dropdown = quality->AddComponent<Dropdown>();
+    dropdown->AddOptions({"Low", "Medium", "High", "Ultra"});
+    SceneObject* cover = MakePanel(panel, "Cover", {300, 150, 200, 150});
+    int coverClicks = 0;
+    cover->AddComponent<Button>()->onClick.AddListener([&] { ++coverClicks; });
+    Frame();
+    Click({400, 315});
+    ASSERT_TRUE(dropdown->IsExpanded());
+    Click({400, 300.0f - 2.0f - 15.0f - 30.0f * 2}); // the third item, over the cover
+    EXPECT_EQ(dropdown->value(), 2);
+    EXPECT_FALSE(dropdown->IsExpanded());
+    EXPECT_EQ(coverClicks, 0);
+    Click({400, 200});
+    EXPECT_EQ(coverClicks, 1);
 }
 
 // The vehicle camera moves in its late step; a billboard still faces it in
