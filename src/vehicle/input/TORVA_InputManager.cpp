@@ -41,6 +41,13 @@ namespace {
 
 using Context = TORVA_InputManager::CallbackContext;
 
+// The action maps stay enabled once made; switched to the classic axes at run
+// time, their handlers must not raise every command a second time.
+bool ActionMapsInUse() {
+    const TORVA_Settings* settings = TORVA_Settings::Instance();
+    return !settings || settings->useNewInputSystem;
+}
+
 float ReadFloat(const engine::InputAction* action) { return action ? action->ReadValue<float>() : 0.0f; }
 
 // Subscribes a handler that outlives every manager; a missing action (a
@@ -150,30 +157,78 @@ void TORVA_InputManager::Record() { OnRecord.Invoke(); }
 void TORVA_InputManager::Replay() { OnReplay.Invoke(); }
 void TORVA_InputManager::TrailDetach() { OnTrailerDetach.Invoke(); }
 
-void TORVA_InputManager::GearShiftUp(const CallbackContext&) { GearShiftUp(); }
-void TORVA_InputManager::GearShiftDown(const CallbackContext&) { GearShiftDown(); }
-void TORVA_InputManager::ChangeCamera(const CallbackContext&) { ChangeCamera(); }
-void TORVA_InputManager::LowBeamHeadlights(const CallbackContext&) { LowBeamHeadlights(); }
-void TORVA_InputManager::HighBeamHeadlights(const CallbackContext&) { HighBeamHeadlights(); }
-void TORVA_InputManager::IndicatorLeftlights(const CallbackContext&) { IndicatorLeftlights(); }
-void TORVA_InputManager::IndicatorRightlights(const CallbackContext&) { IndicatorRightlights(); }
-void TORVA_InputManager::Indicatorlights(const CallbackContext&) { Indicatorlights(); }
-void TORVA_InputManager::StartEngine(const CallbackContext&) { StartEngine(); }
-void TORVA_InputManager::StopEngine(const CallbackContext&) { StopEngine(); }
-void TORVA_InputManager::SteeringHelper(const CallbackContext&) { SteeringHelper(); }
-void TORVA_InputManager::TractionHelper(const CallbackContext&) { TractionHelper(); }
-void TORVA_InputManager::AngularDragHelper(const CallbackContext&) { AngularDragHelper(); }
-void TORVA_InputManager::TurnHelper(const CallbackContext&) { TurnHelper(); }
-void TORVA_InputManager::ABS(const CallbackContext&) { ABS(); }
-void TORVA_InputManager::ESP(const CallbackContext&) { ESP(); }
-void TORVA_InputManager::TCS(const CallbackContext&) { TCS(); }
-void TORVA_InputManager::Record(const CallbackContext&) { Record(); }
-void TORVA_InputManager::Replay(const CallbackContext&) { Replay(); }
-void TORVA_InputManager::TrailDetach(const CallbackContext&) { TrailDetach(); }
-void TORVA_InputManager::LookBackCameraPerformed(const CallbackContext&) { LookBackCamera(true); }
-void TORVA_InputManager::LookBackCameraCanceled(const CallbackContext&) { LookBackCamera(false); }
-void TORVA_InputManager::HoldOrbitCameraPerformed(const CallbackContext&) { HoldOrbitCamera(true); }
-void TORVA_InputManager::HoldOrbitCameraCanceled(const CallbackContext&) { HoldOrbitCamera(false); }
+void TORVA_InputManager::GearShiftUp(const CallbackContext&) {
+    if (ActionMapsInUse()) GearShiftUp();
+}
+void TORVA_InputManager::GearShiftDown(const CallbackContext&) {
+    if (ActionMapsInUse()) GearShiftDown();
+}
+void TORVA_InputManager::ChangeCamera(const CallbackContext&) {
+    if (ActionMapsInUse()) ChangeCamera();
+}
+void TORVA_InputManager::LowBeamHeadlights(const CallbackContext&) {
+    if (ActionMapsInUse()) LowBeamHeadlights();
+}
+void TORVA_InputManager::HighBeamHeadlights(const CallbackContext&) {
+    if (ActionMapsInUse()) HighBeamHeadlights();
+}
+void TORVA_InputManager::IndicatorLeftlights(const CallbackContext&) {
+    if (ActionMapsInUse()) IndicatorLeftlights();
+}
+void TORVA_InputManager::IndicatorRightlights(const CallbackContext&) {
+    if (ActionMapsInUse()) IndicatorRightlights();
+}
+void TORVA_InputManager::Indicatorlights(const CallbackContext&) {
+    if (ActionMapsInUse()) Indicatorlights();
+}
+void TORVA_InputManager::StartEngine(const CallbackContext&) {
+    if (ActionMapsInUse()) StartEngine();
+}
+void TORVA_InputManager::StopEngine(const CallbackContext&) {
+    if (ActionMapsInUse()) StopEngine();
+}
+void TORVA_InputManager::SteeringHelper(const CallbackContext&) {
+    if (ActionMapsInUse()) SteeringHelper();
+}
+void TORVA_InputManager::TractionHelper(const CallbackContext&) {
+    if (ActionMapsInUse()) TractionHelper();
+}
+void TORVA_InputManager::AngularDragHelper(const CallbackContext&) {
+    if (ActionMapsInUse()) AngularDragHelper();
+}
+void TORVA_InputManager::TurnHelper(const CallbackContext&) {
+    if (ActionMapsInUse()) TurnHelper();
+}
+void TORVA_InputManager::ABS(const CallbackContext&) {
+    if (ActionMapsInUse()) ABS();
+}
+void TORVA_InputManager::ESP(const CallbackContext&) {
+    if (ActionMapsInUse()) ESP();
+}
+void TORVA_InputManager::TCS(const CallbackContext&) {
+    if (ActionMapsInUse()) TCS();
+}
+void TORVA_InputManager::Record(const CallbackContext&) {
+    if (ActionMapsInUse()) Record();
+}
+void TORVA_InputManager::Replay(const CallbackContext&) {
+    if (ActionMapsInUse()) Replay();
+}
+void TORVA_InputManager::TrailDetach(const CallbackContext&) {
+    if (ActionMapsInUse()) TrailDetach();
+}
+void TORVA_InputManager::LookBackCameraPerformed(const CallbackContext&) {
+    if (ActionMapsInUse()) LookBackCamera(true);
+}
+void TORVA_InputManager::LookBackCameraCanceled(const CallbackContext&) {
+    if (ActionMapsInUse()) LookBackCamera(false);
+}
+void TORVA_InputManager::HoldOrbitCameraPerformed(const CallbackContext&) {
+    if (ActionMapsInUse()) HoldOrbitCamera(true);
+}
+void TORVA_InputManager::HoldOrbitCameraCanceled(const CallbackContext&) {
+    if (ActionMapsInUse()) HoldOrbitCamera(false);
+}
 
 bool TORVA_InputManager::RaiseCommand(std::string_view name, std::string_view value) {
     for (const Command& c : Commands()) {

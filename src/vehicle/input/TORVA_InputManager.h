@@ -93,7 +93,8 @@ public:
     static void Replay();
     static void TrailDetach();
 
-    // The commands as action handlers.
+    // The commands as action handlers; they raise only while the settings read
+    // the action maps (not the classic axes).
     static void GearShiftUp(const CallbackContext& context);
     static void GearShiftDown(const CallbackContext& context);
     static void ChangeCamera(const CallbackContext& context);
