@@ -16,9 +16,11 @@ struct SimOptions {
     float fixedStep = 0.0f;    // 0: the scene's own
     float frameRate = 60.0f;   // frames per second of game time
     std::uint32_t seed = 1;
+    bool full = false;         // run the presentation too (rendering, camera rig, visual wheels, sound)
     bool help = false;
 };
 
 // Fills `out`; false with a message in `error` when an argument is bad.
 bool ParseSimOptions(int argc, char** argv, SimOptions& out, std::string& error);
-const char* SimUsage();
+// The --help text.
+const std::string& SimUsage();
