@@ -10,6 +10,7 @@
 #include "platform/physics/Terrain.h"
 #include "platform/physics/TerrainCollider.h"
 #include "platform/physics/TerrainData.h"
+#include "platform/render/Camera.h"
 #include "vehicle/camera/TORVA_Camera.h"
 #include "vehicle/core/TORVA_Events.h"
 #include "vehicle/core/TORVA_SceneManager.h"
@@ -190,6 +191,25 @@ TEST_F(RegistryTest, TheCameraAndTheCanvasAreKnownFromTheirAnnouncements) {
     EXPECT_EQ(rig->cameraMode, TORVA_Camera::CameraMode::TOP);
     registry->ChangeCamera();
     EXPECT_EQ(rig->cameraMode, TORVA_Camera::CameraMode::TPS);
+}
+
+TEST_F(RegistryTest, TheMainCameraIsFollowedFrameByFrameAndKeptWhileThereIsNone) {
+    auto mainCamera = [](const std::string& name) {
+        engine::SceneObject* o = Child(nullptr, name);
+        o->SetTag("MainCamera");
+        return o->AddComponent<engine::Camera>();
+    };
+    engine::Camera* first = mainCamera("First");
+    engine::Camera* second = mainCamera("Second");
+    EXPECT_EQ(registry->activeMainCamera.Get(), nullptr);
+    Frame();
+    EXPECT_EQ(registry->activeMainCamera.Get(), first);
+    first->SetEnabled(false);
+    Frame();
+    EXPECT_EQ(registry->activeMainCamera.Get(), second);
+    second->SetEnabled(false);
+    Frame();
+    EXPECT_EQ(registry->activeMainCamera.Get(), second); // no main camera: the last one stays
 }
 
 TEST_F(RegistryTest, TransportMovesAVehicleAndResetsItsMotionUnlessToldToKeepIt) {
