@@ -175,6 +175,35 @@ TEST_F(SimTest, TheTimelineDrivesTheCarAndTheCsvNamesEveryColumn) {
     EXPECT_GT(csv.At("wheel2_rpm", 3.0), 100.0); // a rear, driven wheel
 }
 
+TEST(SimTimeline, KeysHoldInTimeOrderWhateverTheirOrderInTheFile) {
+    SimTimeline timeline;
+    std::string error;
+    ASSERT_TRUE(ParseSimTimeline(R"({"keys": [{"t": 2, "throttle": 0.5}, {"t": 0, "throttle": 1}, {"t": 1, "steer": 0.3}],
+        "commands": [{"t": 3, "do": "B"}, {"t": 1, "do": "A"}, {"t": 3, "do": "C"}]})",
+                                 "test", timeline, error))
+        << error;
+    struct Case {
+        double t;
+        float throttle, steer;
+    };
+    std::size_t cursor = 0;
+    // Forward through time, then back to the start, as a rerun would.
+    for (const Case& c : {Case{0.0, 1.0f, 0.0f}, Case{0.5, 1.0f, 0.0f}, Case{1.0, 1.0f, 0.3f}, Case{2.5, 0.5f, 0.3f},
+                          Case{100.0, 0.5f, 0.3f}, Case{0.2, 1.0f, 0.0f}}) {
+        SCOPED_TRACE(c.t);
+        const SimInputs& in = timeline.At(c.t, cursor);
+        EXPECT_EQ(in.throttle, c.throttle);
+        EXPECT_EQ(in.steer, c.steer);
+        EXPECT_EQ(in.brake, 0.0f);
+    }
+    EXPECT_EQ(timeline.At(-1.0, cursor).throttle, 0.0f); // before the first key
+    // Commands at the same time keep their order in the file.
+    ASSERT_EQ(timeline.commands.size(), 3u);
+    EXPECT_EQ(timeline.commands[0].name, "A");
+    EXPECT_EQ(timeline.commands[1].name, "B");
+    EXPECT_EQ(timeline.commands[2].name, "C");
+}
+
 TEST_F(SimTest, TheSameRunGivesTheSameTelemetryWithOrWithoutThePresentation) {
     const std::string inputs = Write("inputs.json", kPullAway);
     const std::string run = "--scene Blank --vehicle Sedan --seconds 5 --inputs " + inputs + " --csv ";
