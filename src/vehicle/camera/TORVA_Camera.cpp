@@ -5,6 +5,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
+#include "platform/input/InputAction.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -17,6 +18,7 @@
 #include "vehicle/core/TORVA_CarController.h"
 #include "vehicle/core/TORVA_Events.h"
 #include "vehicle/core/TORVA_GetBounds.h"
+#include "vehicle/input/TORVA_InputActions.h"
 #include "vehicle/input/TORVA_InputManager.h"
 #include "vehicle/input/TORVA_Inputs.h"
 
@@ -226,6 +228,11 @@ void TORVA_Camera::Update() {
         orbitY -= inputs->mouseInput.y;
     }
     orbitY = Clamp(orbitY, minOrbitY, maxOrbitY);
+    if (useZoom && TORVA_InputManager::newInputSystemActions) {
+        // A notch of the wheel away from the player reads -0.12: closer.
+        if (const engine::InputAction* action = TORVA_InputManager::newInputSystemActions->Camera().Zoom())
+            zoom = Clamp(zoom + action->ReadValue<engine::Vector2>().y, minimumZoom, maximumZoom);
+    }
     orbitX_Smoothed += (orbitX - orbitX_Smoothed) * Clamp01(dt * orbitSmooth);
     orbitY_Smoothed += (orbitY - orbitY_Smoothed) * Clamp01(dt * orbitSmooth);
 
@@ -363,7 +370,8 @@ void TORVA_Camera::TPS2() {
         rig.SetRotation(Quaternion::Euler(e));
     }
 
-    rig.SetPosition(v.position() + v.rotation() * TPSOffset - rig.forward() * TPSDistance + Vector3::Up() * TPSHeight);
+    rig.SetPosition(v.position() + v.rotation() * TPSOffset - rig.forward() * (TPSDistance * zoom) +
+                    Vector3::Up() * (TPSHeight * zoom));
 
     float p = 0.0f;
     if (TPSDynamic && TPSAccelerationPoint) {
@@ -417,8 +425,8 @@ void TORVA_Camera::TPS() {
     if (std::isnan(x) || std::isnan(y) || std::isnan(z)) return;
 
     const Quaternion r = Quaternion::Euler(x, y, z);
-    rig.SetPositionAndRotation(v.position() + r * (-Vector3::Forward() * TPSDistance) + v.rotation() * TPSOffset +
-                                   Vector3::Up() * TPSHeight,
+    rig.SetPositionAndRotation(v.position() + r * (-Vector3::Forward() * (TPSDistance * zoom)) +
+                                   v.rotation() * TPSOffset + Vector3::Up() * (TPSHeight * zoom),
                                r);
 
     float p = 0.0f;
@@ -634,4 +642,8 @@ void TORVA_Camera::Describe(engine::FieldVisitor& v) {
     Visit(v, "oldOrbitX", oldOrbitX);
     Visit(v, "oldOrbitY", oldOrbitY);
     Visit(v, "lookBackNow", lookBackNow);
+    Visit(v, "useZoom", useZoom);
+    Visit(v, "zoom", zoom);
+    Visit(v, "minimumZoom", minimumZoom);
+    Visit(v, "maximumZoom", maximumZoom);
 }

@@ -124,6 +124,12 @@ public:
     float orbitResetTimer = 0.0f; // s left before the orbit is dropped
     float oldOrbitX = 0.0f, oldOrbitY = 0.0f;
     bool lookBackNow = false;
+    // The mouse wheel (the Zoom action) brings the chase view closer or
+    // farther: zoom multiplies TPSDistance and TPSHeight. Off unless a rig
+    // asks for it, as the chase view is otherwise fitted to the vehicle.
+    bool useZoom = false;
+    float zoom = 1.0f;
+    float minimumZoom = 0.5f, maximumZoom = 2.0f;
     engine::Ref<engine::SceneObject> TPSAccelerationPoint; // trails the vehicle against its acceleration
 
     // The scene's fixed and cinematic anchors; null when the scene has none.

@@ -270,6 +270,35 @@ TEST_F(CameraRig, LookingBackTurnsTheChaseViewAndWhileReversingTurnsItForwardAga
     }
 }
 
+TEST_F(CameraRig, TheMouseWheelBringsTheChaseViewCloserWhenTheRigAsksForIt) {
+    for (bool use : {false, true}) {
+        SCOPED_TRACE(use);
+        vehicletest::Car car = StillCar();
+        TORVA_Camera* rig = Rig();
+        rig->useZoom = use;
+        rig->SetTarget(car.controller);
+        Frame(5);
+        // How far behind and above the vehicle's offset point the rig sits.
+        auto behind = [&] { return car.root->transform().position().z + rig->TPSOffset.z - rig->transform().position().z; };
+        auto above = [&] { return rig->transform().position().y - car.root->transform().position().y; };
+        EXPECT_NEAR(behind(), 6.5f, 1e-3f);
+
+        Devices().Set("<Mouse>/scroll", engine::Vector2{0.0f, 240.0f}); // two notches away from the player
+        Frame(2);
+        const float closer = use ? 0.76f : 1.0f;
+        EXPECT_NEAR(rig->zoom, closer, 1e-5f);
+        EXPECT_NEAR(behind(), 6.5f * closer, 1e-3f);
+        EXPECT_NEAR(above(), 1.5f * closer, 1e-3f);
+
+        Devices().Set("<Mouse>/scroll", engine::Vector2{0.0f, -120.0f * 20.0f}); // far past the limit
+        Frame(2);
+        EXPECT_NEAR(rig->zoom, use ? rig->maximumZoom : 1.0f, 1e-5f);
+        engine::Destroy(car.root);
+        engine::Destroy(&rig->sceneObject());
+        Frame();
+    }
+}
+
 TEST_F(CameraRig, TheTopViewLooksAheadAndZoomsOutWithSpeed) {
     for (bool ortho : {false, true}) {
         SCOPED_TRACE(ortho);
