@@ -2,6 +2,7 @@
 
 #include "platform/physics/internal/WheelModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine::wheelcast {
@@ -227,6 +228,22 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
                             btVector3(-h.x(), -h.y(), h.z()),  btVector3(h.x(), -h.y(), h.z()),
                             btVector3(h.x(), h.y(), h.z()),    btVector3(-h.x(), h.y(), h.z())};
     static const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+    // A face out of the sweep's reach can give no contact: the tyre meets a face
+    // within 3 reaches of its centre, an edge or the centre line within a radius.
+    // The room also covers the rounding of far-off casts (a few 1e-4 of the
+    // coordinates) and the inside test's tolerance on faces of at least 5 cm.
+    const btVector3 end = s.start + s.dir * s.length;
+    btVector3 lo = s.start, hi = s.start;
+    lo.setMin(end);
+    hi.setMax(end);
+    float extent = h.x();
+    extent = std::max(extent, std::max(h.y(), h.z()));
+    extent = std::max(extent, std::max(std::max(std::fabs(lo.x()), std::fabs(lo.y())), std::fabs(lo.z())));
+    extent = std::max(extent, std::max(std::max(std::fabs(hi.x()), std::fabs(hi.y())), std::fabs(hi.z())));
+    const float room = 3.0f * s.reach + 0.1f + 0.01f * extent;
+    lo -= btVector3(room, room, room);
+    hi += btVector3(room, room, room);
+    const bool cull = std::min(h.x(), std::min(h.y(), h.z())) >= 0.05f && std::isfinite(room);
     // Only faces turned towards the sweep can be met first.
     for (int f = 0; f < 6; ++f) {
         const btVector3& a = p[faces[f][0]];
@@ -235,6 +252,15 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
         const btVector3& d = p[faces[f][3]];
         const btVector3 outward = a + c; // twice the face centre: the face's outward direction
         if (outward.dot(s.dir) > 0.0f) continue;
+        if (cull) {
+            // a and c are opposite corners: the face's box.
+            btVector3 flo = a, fhi = a;
+            flo.setMin(c);
+            fhi.setMax(c);
+            if (flo.x() > hi.x() || fhi.x() < lo.x() || flo.y() > hi.y() || fhi.y() < lo.y() || flo.z() > hi.z() ||
+                fhi.z() < lo.z())
+                continue;
+        }
         SweepTriangle(s, a, b, c, -1, best);
         SweepTriangle(s, a, c, d, -1, best);
     }
