@@ -171,4 +171,87 @@ TEST_F(JointTest, BadSetUpsAreRefused) {
     EXPECT_TRUE(world().GetBodyPose(b).position.IsFinite());
 }
 
+
+TEST_F(JointTest, AnchorsWithoutAutoConfigurationPullTheBodyOntoTheGivenPoint) {
+    struct Case {
+        const char* name;
+        bool toBody, autoConfigure;
+        Vector3 connectedAnchor, expected; // expected: where the box ends up
+    };
+    // The hinge body sits at (2, 7, 0); the box's anchor is its top face centre.
+    for (const Case c : {Case{"to a body's origin", true, false, {0, 0, 0}, {2, 6.5f, 0}},
+                         Case{"to a point beside a body", true, false, {0, -1, 1}, {2, 5.5f, 1}},
+                         Case{"to a world point", false, false, {3, 4, 0}, {3, 3.5f, 0}},
+                         Case{"derived where it is", true, true, {9, 9, 9}, {0, 5, 0}}}) {
+        SCOPED_TRACE(c.name);
+        ResetWorld();
+        const BodyId box = Box({0, 5, 0});
+        const BodyId hinge = Box({2, 7, 0});
+        world().SetKinematic(hinge, true);
+        ConfigurableJointDesc d = Locked(box);
+        d.connectedBody = c.toBody ? hinge : BodyId{};
+        d.anchor = {0, 0.5f, 0};
+        d.autoConfigureConnectedAnchor = c.autoConfigure;
+        d.connectedAnchor = c.connectedAnchor;
+        const JointId j = world().CreateJoint(d);
+        if (!c.autoConfigure) {
+            EXPECT_TRUE(world().GetJointDesc(j)->connectedAnchor == c.connectedAnchor);
+        }
+        Simulate(3.0f);
+        EXPECT_NEAR(Vector3::Distance(world().GetBodyPose(box).position, c.expected), 0.0f, 0.01f);
+    }
+}
+
+TEST_F(JointTest, TheSecondaryAxisSetsTheJointsOtherTwoAxes) {
+    // Only the joint's z turn is free; z = axis x secondary axis.
+    struct Case {
+        const char* name;
+        Vector3 secondary, spinAxis;
+    };
+    for (const Case c : {Case{"secondary y: z is world z", {0, 1, 0}, {0, 0, 1}},
+                         Case{"secondary z: z is world -y", {0, 0, 1}, {0, 1, 0}}}) {
+        SCOPED_TRACE(c.name);
+        ResetWorld();
+        const BodyId b = Box({0, 5, 0});
+        world().SetUseGravity(b, false);
+        ConfigurableJointDesc d = Locked(b);
+        d.axis = {1, 0, 0};
+        d.secondaryAxis = c.secondary;
+        d.angularZMotion = JointMotion::Free;
+        world().CreateJoint(d);
+        world().AddTorque(b, {1, 1, 1}, ForceMode::VelocityChange);
+        Simulate(0.5f);
+        const Vector3 w = world().GetAngularVelocity(b);
+        EXPECT_GT(w.Magnitude(), 0.3f);
+        EXPECT_NEAR(std::fabs(Vector3::Dot(w.Normalized(), c.spinAxis)), 1.0f, 1e-3f);
+    }
+}
+
+TEST_F(JointTest, NewLimitsKeepTheRestPoseAndNewBodiesTakeAnother) {
+    // A door on a vertical hinge, swung open, then locked: it shuts again.
+    const BodyId door = Box({1, 5, 0});
+    world().SetUseGravity(door, false);
+    ConfigurableJointDesc d = Locked(door);
+    d.anchor = {-1, 0, 0};
+    d.axis = {0, 1, 0};
+    d.secondaryAxis = {1, 0, 0};
+    d.angularXMotion = JointMotion::Free;
+    const JointId j = world().CreateJoint(d);
+    world().AddForceAtPosition(door, {0, 0, 5}, {2, 5, 0}, ForceMode::Impulse);
+    Simulate(0.3f);
+    EXPECT_GT(Quaternion::Angle(Quaternion::Identity(), world().GetBodyPose(door).rotation), 20.0f);
+    d.angularXMotion = JointMotion::Locked;
+    world().SetJointDesc(j, d);
+    Simulate(1.0f);
+    EXPECT_LT(Quaternion::Angle(Quaternion::Identity(), world().GetBodyPose(door).rotation), 0.5f);
+    EXPECT_NEAR(Vector3::Distance(world().GetBodyPose(door).position, Vector3(1, 5, 0)), 0.0f, 0.01f);
+    // Reconnected (to the world, turned a quarter): that pose is the new rest.
+    const Quaternion quarter = Quaternion::AngleAxis(90, Vector3::Up());
+    world().SetBodyPose(door, At({0, 5, -1}, quarter));
+    world().SetJointConnectedBody(j, BodyId{});
+    Simulate(1.0f);
+    EXPECT_LT(Quaternion::Angle(quarter, world().GetBodyPose(door).rotation), 0.5f);
+    EXPECT_NEAR(Vector3::Distance(world().GetBodyPose(door).position, Vector3(0, 5, -1)), 0.0f, 0.01f);
+}
+
 } // namespace

@@ -46,6 +46,19 @@ void ConfigurableJoint::SetConfiguredInWorldSpace(bool on) {
     Rebuild();
 }
 
+void ConfigurableJoint::SetProjectionMode(JointProjectionMode mode) {
+    projectionMode_ = mode;
+    Rebuild();
+}
+void ConfigurableJoint::SetProjectionDistance(float m) {
+    projectionDistance_ = m;
+    Rebuild();
+}
+void ConfigurableJoint::SetProjectionAngle(float degrees) {
+    projectionAngle_ = degrees;
+    Rebuild();
+}
+
 void ConfigurableJoint::FillAxes(ConfigurableJointDesc& d) const {
     d.xMotion = motion_[0];
     d.yMotion = motion_[1];
@@ -60,6 +73,9 @@ void ConfigurableJoint::FillAxes(ConfigurableJointDesc& d) const {
     d.angularZLimit = angularZLimit_;
     d.secondaryAxis = secondaryAxis_;
     d.configuredInWorldSpace = worldSpace_;
+    d.projection = projectionMode_ == JointProjectionMode::PositionAndRotation;
+    d.projectionDistance = projectionDistance_;
+    d.projectionAngle = projectionAngle_;
 }
 
 void ConfigurableJoint::Describe(FieldVisitor& v) {
@@ -76,9 +92,9 @@ void ConfigurableJoint::Describe(FieldVisitor& v) {
     Visit(v, "angularZLimit", angularZLimit_);
     Visit(v, "secondaryAxis", secondaryAxis_);
     Visit(v, "configuredInWorldSpace", worldSpace_);
-    Visit(v, "projectionMode", projectionMode);
-    Visit(v, "projectionDistance", projectionDistance);
-    Visit(v, "projectionAngle", projectionAngle);
+    Visit(v, "projectionMode", projectionMode_);
+    Visit(v, "projectionDistance", projectionDistance_);
+    Visit(v, "projectionAngle", projectionAngle_);
     Joint::Describe(v);
 }
 

@@ -41,10 +41,15 @@ public:
     bool configuredInWorldSpace() const { return worldSpace_; }
     void SetConfiguredInWorldSpace(bool on);
 
-    // Kept for data: the solver corrects drift itself.
-    JointProjectionMode projectionMode = JointProjectionMode::None;
-    float projectionDistance = 0.1f;
-    float projectionAngle = 180.0f;
+    // With PositionAndRotation, after each step a locked or limited axis out by more than
+    // projectionDistance (m), or, with every turn locked, a turn out by more than
+    // projectionAngle (degrees), puts the body the joint moves back on the joint.
+    JointProjectionMode projectionMode() const { return projectionMode_; }
+    void SetProjectionMode(JointProjectionMode mode);
+    float projectionDistance() const { return projectionDistance_; }
+    void SetProjectionDistance(float m);
+    float projectionAngle() const { return projectionAngle_; }
+    void SetProjectionAngle(float degrees);
 
     void Describe(FieldVisitor& v) override;
 
@@ -59,6 +64,9 @@ private:
     SoftJointLimit linearLimit_, lowAngularXLimit_, highAngularXLimit_, angularYLimit_, angularZLimit_;
     Vector3 secondaryAxis_ = {0.0f, 1.0f, 0.0f};
     bool worldSpace_ = false;
+    JointProjectionMode projectionMode_ = JointProjectionMode::None;
+    float projectionDistance_ = 0.1f;
+    float projectionAngle_ = 180.0f;
 };
 
 } // namespace engine

@@ -63,8 +63,8 @@ ConfigurableJointDesc Joint::Desc() const {
     d.breakForce = breakForce_;
     d.breakTorque = breakTorque_;
     d.enableCollision = enableCollision_;
-    d.massScale = massScale;
-    d.connectedMassScale = connectedMassScale;
+    d.massScale = massScale_;
+    d.connectedMassScale = connectedMassScale_;
     d.userData = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this));
     return d;
 }
@@ -82,6 +82,9 @@ void Joint::EnsureCreated() {
         if (cur && cur->body == own->id() && cur->connectedBody == (other ? other->id() : BodyId{})) return;
         w.DestroyJoint(id_);
     }
+    // The rest pose is taken now: from where game code put the objects, not the last step.
+    own->SyncFromTransform();
+    if (other) other->SyncFromTransform();
     id_ = w.CreateJoint(Desc());
     if (const ConfigurableJointDesc* made = w.GetJointDesc(id_); made && autoConfigure_) {
         // Keep the derived anchor in the connected object's authored frame.
@@ -147,6 +150,14 @@ void Joint::SetEnableCollision(bool on) {
     enableCollision_ = on;
     Rebuild();
 }
+void Joint::SetMassScale(float scale) {
+    massScale_ = scale;
+    Rebuild();
+}
+void Joint::SetConnectedMassScale(float scale) {
+    connectedMassScale_ = scale;
+    Rebuild();
+}
 Vector3 Joint::currentForce() const { return system_ ? system_->world().GetJointForce(id_) : Vector3::Zero(); }
 Vector3 Joint::currentTorque() const { return system_ ? system_->world().GetJointTorque(id_) : Vector3::Zero(); }
 
@@ -159,8 +170,8 @@ void Joint::Describe(FieldVisitor& v) {
     Visit(v, "breakForce", breakForce_);
     Visit(v, "breakTorque", breakTorque_);
     Visit(v, "enableCollision", enableCollision_);
-    Visit(v, "massScale", massScale);
-    Visit(v, "connectedMassScale", connectedMassScale);
+    Visit(v, "massScale", massScale_);
+    Visit(v, "connectedMassScale", connectedMassScale_);
     Visit(v, "enablePreprocessing", enablePreprocessing);
     if (v.IsReading() && system_ && system_->world().IsAlive(id_)) Rebuild();
 }

@@ -35,10 +35,14 @@ public:
     void SetBreakTorque(float t);
     bool enableCollision() const { return enableCollision_; }
     void SetEnableCollision(bool on);
-    // Kept for data; the solver treats both bodies at their full mass.
-    float massScale = 1.0f;
-    float connectedMassScale = 1.0f;
-    bool enablePreprocessing = true;
+    // How heavy each body counts in this joint. 0 makes that body immovable for the
+    // joint, which then moves only the other (a part that follows its vehicle without
+    // weighing on it); any other value counts the body at its full mass.
+    float massScale() const { return massScale_; }
+    void SetMassScale(float scale);
+    float connectedMassScale() const { return connectedMassScale_; }
+    void SetConnectedMassScale(float scale);
+    bool enablePreprocessing = true; // kept for data: the solver needs no preprocessing switch
 
     // Force and torque the joint applied in the last step.
     Vector3 currentForce() const;
@@ -75,6 +79,8 @@ private:
     float breakForce_ = kInfinity;
     float breakTorque_ = kInfinity;
     bool enableCollision_ = false;
+    float massScale_ = 1.0f;
+    float connectedMassScale_ = 1.0f;
     PhysicsSystem* system_ = nullptr; // not owned; cleared when the system goes first
     JointId id_;
     bool wanted_ = false;

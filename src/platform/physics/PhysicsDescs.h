@@ -58,7 +58,9 @@ struct BodyDesc {
     std::uint64_t userData = 0;
 };
 
-// Limit of one joint axis: metres or degrees.
+// Limit of one joint axis: metres or degrees. bounciness 0..1 is the share of the
+// speed kept when the axis reaches its limit; contactDistance (same unit as the limit)
+// is how far short of the limit it starts to act, 0 meaning at once wherever the axis is.
 struct SoftJointLimit {
     float limit = 0.0f;
     float bounciness = 0.0f;
@@ -87,8 +89,17 @@ struct ConfigurableJointDesc {
     float breakForce = kInfinity;     // N
     float breakTorque = kInfinity;    // N*m
     bool enableCollision = false;     // let the two bodies collide with each other
-    float massScale = 1.0f;           // kept for data; the solver treats both bodies at their mass
+    // How heavy each body counts in this joint. 0 makes that body immovable for the
+    // joint, which then moves only the other one (a camera or part that follows its
+    // vehicle without weighing on it); any other value counts the body at its mass.
+    float massScale = 1.0f;
     float connectedMassScale = 1.0f;
+    // After each step, when a locked or limited axis is out by more than
+    // projectionDistance (m), or with all three turns locked the turn is out by more
+    // than projectionAngle (degrees), the body the joint moves is put back on it.
+    bool projection = false;
+    float projectionDistance = 0.1f;
+    float projectionAngle = 180.0f;
     std::uint64_t userData = 0;
 };
 

@@ -121,6 +121,7 @@ WorldState::~WorldState() {
         if (v.constraint) world->removeConstraint(v.constraint.get());
     for (auto& j : joints)
         if (j.constraint && !j.broken) world->removeConstraint(j.constraint.get());
+    for (auto& j : joints) j.constraint.reset(); // before the stand-ins they reference
     for (auto& c : colliders)
         if (c.object && c.objectInWorld) world->removeCollisionObject(c.object.get());
     for (auto& b : bodies)
@@ -205,6 +206,7 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseP
     const int c0 = o0->getUserIndex(), c1 = o1->getUserIndex();
     const int b0 = o0->getUserIndex2(), b1 = o1->getUserIndex2();
     if (b0 >= 0 && b0 == b1) return false;
+    if (c0 < 0 && c1 < 0 && b0 >= 0 && b1 >= 0 && state_.JointKeepsApart(b0, b1)) return false;
     auto dynamic = [&](int b) { return b >= 0 && !state_.bodies[static_cast<std::size_t>(b)].desc.isKinematic; };
     auto trigger = [&](int c) { return c >= 0 && state_.colliders[static_cast<std::size_t>(c)].desc.isTrigger; };
     if (!dynamic(b0) && !dynamic(b1)) {
@@ -591,6 +593,7 @@ void PhysicsWorld::Step(float dt) {
         }
         s.SyncCarriedObjects(static_cast<int>(i));
     }
+    s.ProjectJoints();
     s.CheckJointBreaks(dt);
     s.CollectContacts();
     ++s.steps;
@@ -598,6 +601,7 @@ void PhysicsWorld::Step(float dt) {
 
 void WorldState::PreTick(btDynamicsWorld* w, btScalar dt) {
     auto* s = static_cast<WorldState*>(w->getWorldUserInfo());
+    s->UpdateJointStandIns();
     s->StepVehicles(dt);
 }
 

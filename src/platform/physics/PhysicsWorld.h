@@ -232,7 +232,8 @@ public:
 private:
     ColliderId CreateColliderOn(const ColliderDesc& desc, BodyId body, const Pose& pose);
     void RebuildJointsOf(BodyId body);
-    bool BuildJoint(JointId joint);
+    // recapture: take the rest pose from where the bodies are now (new joint or new bodies).
+    bool BuildJoint(JointId joint, bool recapture);
 
     std::unique_ptr<WorldState> state_;
 };

@@ -1,4 +1,5 @@
-// Joints of PhysicsWorld: a configurable six-axis joint on Bullet's 6-DOF constraint.
+// Joints of PhysicsWorld: a configurable six-axis joint on Bullet's 6-DOF constraint,
+// with mass scales, projection and per-side limit bounce on top of it.
 #include "platform/physics/PhysicsWorld.h"
 
 #include "platform/core/Log.h"
@@ -18,10 +19,11 @@ using bt::ToBt;
 namespace {
 
 // The joint's frame in its body's object frame: x = axis, y = secondary axis.
-bool JointBasis(const ConfigurableJointDesc& d, const Quaternion& bodyRotation, btMatrix3x3& basis) {
+// World-space axes are read in the body's rotation when the joint was made.
+bool JointBasis(const ConfigurableJointDesc& d, const Quaternion& restRotation, btMatrix3x3& basis) {
     Vector3 x = d.axis, y = d.secondaryAxis;
     if (d.configuredInWorldSpace) {
-        const Quaternion inv = Quaternion::Inverse(bodyRotation);
+        const Quaternion inv = Quaternion::Inverse(restRotation);
         x = inv * x;
         y = inv * y;
     }
@@ -43,17 +45,19 @@ void Range(JointMotion m, float lo, float hi, float& outLo, float& outHi) {
 
 bool CheckDesc(ConfigurableJointDesc& d) {
     bool ok = true;
-    auto limit = [&](float& v, const char* field) {
+    auto finite = [&](float& v, float fallback, const char* field) {
         if (std::isfinite(v)) return;
-        Log::Error(std::string("ConfigurableJoint: ") + field + " is not finite; using 0.");
-        v = 0.0f;
+        Log::Error(std::string("ConfigurableJoint: ") + field + " is not finite; using " + std::to_string(fallback) + ".");
+        v = fallback;
         ok = false;
     };
-    limit(d.linearLimit.limit, "linearLimit");
-    limit(d.lowAngularXLimit.limit, "lowAngularXLimit");
-    limit(d.highAngularXLimit.limit, "highAngularXLimit");
-    limit(d.angularYLimit.limit, "angularYLimit");
-    limit(d.angularZLimit.limit, "angularZLimit");
+    for (SoftJointLimit* l : {&d.linearLimit, &d.lowAngularXLimit, &d.highAngularXLimit, &d.angularYLimit, &d.angularZLimit}) {
+        finite(l->limit, 0.0f, "a limit");
+        finite(l->bounciness, 0.0f, "a limit's bounciness");
+        finite(l->contactDistance, 0.0f, "a limit's contact distance");
+        l->bounciness = std::clamp(l->bounciness, 0.0f, 1.0f);
+        l->contactDistance = std::max(l->contactDistance, 0.0f);
+    }
     auto breaking = [&](float& v, const char* field) {
         if (!std::isnan(v) && v >= 0.0f) return; // infinity: unbreakable
         Log::Error(std::string("ConfigurableJoint: ") + field + " must be at least 0; the joint is unbreakable.");
@@ -68,52 +72,135 @@ bool CheckDesc(ConfigurableJointDesc& d) {
         if (!d.connectedAnchor.IsFinite()) d.connectedAnchor = Vector3::Zero();
         ok = false;
     }
+    auto scale = [&](float& v, const char* field) {
+        if (std::isfinite(v) && v >= 0.0f) return;
+        Log::Error(std::string("ConfigurableJoint: ") + field + " must be a finite value of at least 0; using 1.");
+        v = 1.0f;
+        ok = false;
+    };
+    scale(d.massScale, "massScale");
+    scale(d.connectedMassScale, "connectedMassScale");
+    if (d.massScale == 0.0f && d.connectedMassScale == 0.0f) {
+        Log::Error("ConfigurableJoint: both mass scales are 0, so the joint could move neither body; using 1 for massScale.");
+        d.massScale = 1.0f;
+        ok = false;
+    }
+    auto nonNegative = [&](float& v, float fallback, const char* field) {
+        if (std::isfinite(v) && v >= 0.0f) return;
+        Log::Error(std::string("ConfigurableJoint: ") + field + " must be a finite value of at least 0; using " +
+                   std::to_string(fallback) + ".");
+        v = fallback;
+        ok = false;
+    };
+    nonNegative(d.projectionDistance, 0.1f, "projectionDistance");
+    nonNegative(d.projectionAngle, 180.0f, "projectionAngle");
     return ok;
+}
+
+std::uint64_t PairKey(int a, int b) {
+    const std::uint64_t lo = static_cast<std::uint64_t>(std::min(a, b)), hi = static_cast<std::uint64_t>(std::max(a, b));
+    return (lo << 32) | hi;
+}
+
+// Bounce of the angular x limit the axis is nearer to: the two sides may differ.
+float AngularXBounce(const ConfigurableJointDesc& d, float angle) {
+    const float lo = std::min(d.lowAngularXLimit.limit, d.highAngularXLimit.limit) * Mathf::Deg2Rad;
+    const float hi = std::max(d.lowAngularXLimit.limit, d.highAngularXLimit.limit) * Mathf::Deg2Rad;
+    return angle - lo < hi - angle ? d.lowAngularXLimit.bounciness : d.highAngularXLimit.bounciness;
 }
 
 } // namespace
 
-bool PhysicsWorld::BuildJoint(JointId id) {
+bool WorldState::JointKeepsApart(int a, int b) const {
+    if (jointApartPairs.empty()) return false;
+    return std::binary_search(jointApartPairs.begin(), jointApartPairs.end(), PairKey(a, b));
+}
+
+void WorldState::ForgetApartPair(JointRecord& j) {
+    if (!j.keptApart) return;
+    j.keptApart = false;
+    // One entry per joint: another joint between the same two keeps its own.
+    const std::uint64_t key = PairKey(j.heldBody, j.movedBody);
+    auto it = std::lower_bound(jointApartPairs.begin(), jointApartPairs.end(), key);
+    if (it == jointApartPairs.end() || *it != key) return;
+    jointApartPairs.erase(it);
+    if (JointKeepsApart(j.heldBody, j.movedBody)) return;
+    // The broad phase finds pairs of the two again.
+    for (int slot : {j.heldBody, j.movedBody})
+        if (BodyRecord* b = slot >= 0 && bodies[static_cast<std::size_t>(slot)].alive ? &bodies[static_cast<std::size_t>(slot)] : nullptr)
+            RefreshFiltering(b->rb.get());
+}
+
+void WorldState::ReleaseJoint(JointRecord& j) {
+    if (j.constraint && !j.broken) world->removeConstraint(j.constraint.get());
+    ForgetApartPair(j);
+    j.constraint.reset();
+    j.standIn.reset();
+    j.heldBody = -1;
+    j.movedBody = -1;
+}
+
+bool PhysicsWorld::BuildJoint(JointId id, bool recapture) {
     WorldState& s = *state_;
     JointRecord* j = s.Joint(id);
     if (!j) return false;
-    if (j->constraint) {
-        if (!j->broken) s.world->removeConstraint(j->constraint.get());
-        j->constraint.reset();
-    }
+    s.ReleaseJoint(*j);
     ConfigurableJointDesc& d = j->desc;
     BodyRecord* a = s.Body(d.body);
     if (!a) return false;
     BodyRecord* b = s.Body(d.connectedBody);
     if (!b) d.connectedBody = BodyId{};
 
+    const btTransform aObject = ToBt(a->pose);
+    if (recapture || !j->restValid) {
+        j->rest = b ? ToBt(b->pose).inverse() * aObject : aObject;
+        j->restRotation = a->pose.rotation;
+        j->restValid = true;
+    }
     btMatrix3x3 basis;
-    if (!JointBasis(d, a->pose.rotation, basis)) {
+    if (!JointBasis(d, j->restRotation, basis)) {
         Log::Error("ConfigurableJoint: axis and secondaryAxis must be non-zero and not parallel; using x and y.");
         d.axis = Vector3::Right();
         d.secondaryAxis = Vector3::Up();
-        JointBasis(d, a->pose.rotation, basis);
+        JointBasis(d, j->restRotation, basis);
     }
-    // Frame in A's centre-of-mass frame (same rotation as its object frame).
+    // Frames in the bodies' centre-of-mass frames (same rotation as their object frames).
     const btTransform frameInAObject(basis, ToBt(d.anchor));
     const btTransform frameInA = btTransform(btQuaternion::getIdentity(), ToBt(-a->com)) * frameInAObject;
-    const btTransform aObject = ToBt(a->pose);
-    const btTransform jointWorld = aObject * frameInAObject;
-    btTransform frameInB;
-    btRigidBody* rbB = &btTypedConstraint::getFixedBody();
-    if (b) {
-        rbB = b->rb.get();
-        const btTransform bObject = ToBt(b->pose);
-        btTransform inB = bObject.inverse() * jointWorld;
-        if (!d.autoConfigureConnectedAnchor) inB.setOrigin(ToBt(d.connectedAnchor));
-        d.connectedAnchor = FromBt(inB.getOrigin());
-        frameInB = btTransform(btQuaternion::getIdentity(), ToBt(-b->com)) * inB;
-    } else {
-        frameInB = jointWorld;
-        if (!d.autoConfigureConnectedAnchor) frameInB.setOrigin(ToBt(d.connectedAnchor));
-        d.connectedAnchor = FromBt(frameInB.getOrigin());
+    // At rest the body's joint frame lies on the connected one.
+    btTransform inB = j->rest * frameInAObject;
+    if (!d.autoConfigureConnectedAnchor) inB.setOrigin(ToBt(d.connectedAnchor));
+    d.connectedAnchor = FromBt(inB.getOrigin());
+    const btTransform frameInB = b ? btTransform(btQuaternion::getIdentity(), ToBt(-b->com)) * inB : inB;
+
+    const int aSlot = static_cast<int>(d.body.index);
+    const int bSlot = b ? static_cast<int>(d.connectedBody.index) : -1;
+    btRigidBody* rbA = a->rb.get();
+    btRigidBody* rbB = b ? b->rb.get() : &btTypedConstraint::getFixedBody();
+    j->movedBody = aSlot;
+    if (b && (d.connectedMassScale == 0.0f || d.massScale == 0.0f)) {
+        // The held side is a kinematic copy the solver cannot push.
+        const bool holdB = d.connectedMassScale == 0.0f;
+        BodyRecord& held = holdB ? *b : *a;
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, s.placeholderShape.get());
+        j->standIn = std::make_unique<btRigidBody>(info);
+        j->standIn->setCollisionFlags(j->standIn->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        j->standIn->forceActivationState(DISABLE_DEACTIVATION);
+        j->standIn->setWorldTransform(held.rb->getWorldTransform());
+        j->standIn->setLinearVelocity(held.rb->getLinearVelocity());
+        j->standIn->setAngularVelocity(held.rb->getAngularVelocity());
+        j->heldBody = holdB ? bSlot : aSlot;
+        j->movedBody = holdB ? aSlot : bSlot;
+        (holdB ? rbB : rbA) = j->standIn.get();
+        if (!d.enableCollision) {
+            const std::uint64_t key = PairKey(aSlot, bSlot);
+            s.jointApartPairs.insert(std::upper_bound(s.jointApartPairs.begin(), s.jointApartPairs.end(), key), key);
+            j->keptApart = true;
+            s.RefreshFiltering(a->rb.get());
+            s.RefreshFiltering(b->rb.get());
+        }
     }
-    auto c = std::make_unique<btGeneric6DofSpring2Constraint>(*a->rb, *rbB, frameInA, frameInB, RO_XYZ);
+    auto c = std::make_unique<btGeneric6DofSpring2Constraint>(*rbA, *rbB, frameInA, frameInB, RO_XYZ);
     float lo = 0.0f, hi = 0.0f;
     const float lin = std::fabs(d.linearLimit.limit);
     btVector3 linLo, linHi;
@@ -146,10 +233,10 @@ bool PhysicsWorld::BuildJoint(JointId id) {
     angHi.setZ(hi);
     c->setAngularLowerLimit(angLo);
     c->setAngularUpperLimit(angHi);
-    for (int i = 0; i < 3; ++i) c->setBounce(i, std::clamp(d.linearLimit.bounciness, 0.0f, 1.0f));
-    c->setBounce(3, std::clamp(0.5f * (d.lowAngularXLimit.bounciness + d.highAngularXLimit.bounciness), 0.0f, 1.0f));
-    c->setBounce(4, std::clamp(d.angularYLimit.bounciness, 0.0f, 1.0f));
-    c->setBounce(5, std::clamp(d.angularZLimit.bounciness, 0.0f, 1.0f));
+    for (int i = 0; i < 3; ++i) c->setBounce(i, d.linearLimit.bounciness);
+    c->setBounce(3, AngularXBounce(d, 0.0f));
+    c->setBounce(4, d.angularYLimit.bounciness);
+    c->setBounce(5, d.angularZLimit.bounciness);
     // Chains of joints (a door on a hinge on a body) sag at the solver's usual ten
     // passes; joints get more, which costs only their own rows.
     c->setOverrideNumSolverIterations(30);
@@ -189,9 +276,10 @@ JointId PhysicsWorld::CreateJoint(const ConfigurableJointDesc& desc) {
     j.desc = desc;
     CheckDesc(j.desc);
     j.broken = false;
+    j.restValid = false;
     j.force = j.torque = Vector3::Zero();
     const JointId id{slot, j.generation};
-    BuildJoint(id);
+    BuildJoint(id, true);
     return id;
 }
 
@@ -208,11 +296,11 @@ void PhysicsWorld::DestroyJoint(JointId id) {
     WorldState& s = *state_;
     JointRecord* j = s.Joint(id);
     if (!j) return;
-    if (j->constraint && !j->broken) s.world->removeConstraint(j->constraint.get());
+    s.ReleaseJoint(*j);
     if (BodyRecord* a = s.Body(j->desc.body)) a->rb->activate(true);
     if (BodyRecord* b = s.Body(j->desc.connectedBody)) b->rb->activate(true);
-    j->constraint.reset();
     j->alive = false;
+    j->restValid = false;
     s.freeJoints.push_back(id.index);
 }
 
@@ -225,9 +313,11 @@ bool PhysicsWorld::SetJointDesc(JointId id, const ConfigurableJointDesc& desc) {
         Log::Error("ConfigurableJoint: the new set-up has no body or connects a body to itself; kept the old one.");
         return false;
     }
+    // New bodies make a new rest pose; new axes, limits or anchors keep the old one.
+    const bool reconnected = !(desc.body == j->desc.body) || !(desc.connectedBody == j->desc.connectedBody);
     j->desc = desc;
     CheckDesc(j->desc);
-    return BuildJoint(id);
+    return BuildJoint(id, reconnected);
 }
 
 const ConfigurableJointDesc* PhysicsWorld::GetJointDesc(JointId id) const {
@@ -243,7 +333,7 @@ void PhysicsWorld::SetJointConnectedBody(JointId id, BodyId connected) {
         return;
     }
     j->desc.connectedBody = connected;
-    BuildJoint(id);
+    BuildJoint(id, true);
 }
 
 bool PhysicsWorld::IsJointBroken(JointId id) const {
@@ -264,10 +354,118 @@ void PhysicsWorld::RebuildJointsOf(BodyId body) {
     for (std::size_t i = 0; i < s.joints.size(); ++i) {
         JointRecord& j = s.joints[i];
         if (!j.alive || j.broken) continue;
-        if (j.desc.body == body || j.desc.connectedBody == body) {
-            // Keep the connection where it is now, not where it was authored.
-            j.desc.autoConfigureConnectedAnchor = true;
-            BuildJoint({static_cast<std::uint32_t>(i), j.generation});
+        // The centre of mass moved inside the body: the frames move with it, the rest pose stays.
+        if (j.desc.body == body || j.desc.connectedBody == body) BuildJoint({static_cast<std::uint32_t>(i), j.generation}, false);
+    }
+}
+
+void WorldState::UpdateJointStandIns() {
+    for (JointRecord& j : joints) {
+        if (!j.alive || j.broken || !j.constraint) continue;
+        if (j.standIn) {
+            const btRigidBody& held = *bodies[static_cast<std::size_t>(j.heldBody)].rb;
+            j.standIn->setWorldTransform(held.getWorldTransform());
+            j.standIn->setLinearVelocity(held.getLinearVelocity());
+            j.standIn->setAngularVelocity(held.getAngularVelocity());
+            // The two are in separate islands now: a moving held body keeps the other awake.
+            btRigidBody& moved = *bodies[static_cast<std::size_t>(j.movedBody)].rb;
+            if (held.isActive() && !moved.isActive()) moved.activate(true);
+        }
+        const ConfigurableJointDesc& d = j.desc;
+        if (d.angularXMotion == JointMotion::Limited && d.lowAngularXLimit.bounciness != d.highAngularXLimit.bounciness) {
+            j.constraint->calculateTransforms();
+            j.constraint->setBounce(3, AngularXBounce(d, j.constraint->getAngle(0)));
+        }
+    }
+}
+
+namespace {
+
+// Below these an error is rounding, not drift: projecting it would only churn.
+constexpr float kMinProjectedDistance = 1e-5f; // m
+constexpr float kMinProjectedAngle = 1e-3f;    // degrees
+
+// Allowed band of one axis in the joint frame; false for a free axis.
+bool Band(JointMotion m, float lo, float hi, float& outLo, float& outHi) {
+    if (m == JointMotion::Free) return false;
+    outLo = m == JointMotion::Locked ? 0.0f : lo;
+    outHi = m == JointMotion::Locked ? 0.0f : hi;
+    return true;
+}
+
+} // namespace
+
+void WorldState::ProjectJoints() {
+    // Twice over, so a part held by a projected hinge on a projected body lands in one step.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (JointRecord& j : joints) {
+            if (!j.alive || j.broken || !j.constraint || !j.desc.projection || j.movedBody < 0) continue;
+            BodyRecord& moved = bodies[static_cast<std::size_t>(j.movedBody)];
+            // A resting pair is left to rest: its error does not grow.
+            if (moved.desc.isKinematic || !moved.rb->isActive()) continue;
+            if (j.standIn) j.standIn->setWorldTransform(bodies[static_cast<std::size_t>(j.heldBody)].rb->getWorldTransform());
+            btGeneric6DofSpring2Constraint& c = *j.constraint;
+            const bool movesA = &c.getRigidBodyA() == moved.rb.get();
+            btRigidBody& rb = *moved.rb;
+            const ConfigurableJointDesc& d = j.desc;
+            bool changed = false;
+            c.calculateTransforms();
+            // Turn first, about the moved body's joint anchor, when every turn is locked.
+            if (d.angularXMotion == JointMotion::Locked && d.angularYMotion == JointMotion::Locked &&
+                d.angularZMotion == JointMotion::Locked) {
+                const btTransform& mine = movesA ? c.getCalculatedTransformA() : c.getCalculatedTransformB();
+                const btTransform& target = movesA ? c.getCalculatedTransformB() : c.getCalculatedTransformA();
+                const btQuaternion error = target.getRotation() * mine.getRotation().inverse();
+                const float angle = error.getAngleShortestPath() * Mathf::Rad2Deg;
+                if (angle > std::max(d.projectionAngle, kMinProjectedAngle)) {
+                    btTransform t = rb.getWorldTransform();
+                    const btVector3 pivot = mine.getOrigin();
+                    t.setOrigin(pivot + quatRotate(error, t.getOrigin() - pivot));
+                    t.setRotation((error * t.getRotation()).normalized());
+                    rb.setWorldTransform(t);
+                    const btRigidBody& other = movesA ? c.getRigidBodyB() : c.getRigidBodyA();
+                    rb.setAngularVelocity(other.getAngularVelocity());
+                    changed = true;
+                    c.calculateTransforms();
+                }
+            }
+            // Then slide the locked and limited axes back into their bands.
+            const btTransform& ta = c.getCalculatedTransformA();
+            const btTransform& tb = c.getCalculatedTransformB();
+            const btVector3 offset = ta.getBasis().transpose() * (tb.getOrigin() - ta.getOrigin()); // B's frame in A's
+            const float lin = std::fabs(d.linearLimit.limit);
+            const JointMotion motions[3] = {d.xMotion, d.yMotion, d.zMotion};
+            btVector3 excess(0, 0, 0);
+            for (int axis = 0; axis < 3; ++axis) {
+                float lo = 0.0f, hi = 0.0f;
+                if (!Band(motions[axis], -lin, lin, lo, hi)) continue;
+                excess[axis] = offset[axis] - std::clamp(static_cast<float>(offset[axis]), lo, hi);
+            }
+            if (excess.length() > std::max(d.projectionDistance, kMinProjectedDistance)) {
+                // Closing the offset: body A moves along it, body B against it.
+                const btVector3 shift = ta.getBasis() * excess * (movesA ? 1.0f : -1.0f);
+                btTransform t = rb.getWorldTransform();
+                t.setOrigin(t.getOrigin() + shift);
+                rb.setWorldTransform(t);
+                // No relative speed left along the axes put back.
+                const btRigidBody& other = movesA ? c.getRigidBodyB() : c.getRigidBodyA();
+                const btVector3 anchor = (movesA ? ta : tb).getOrigin() + shift;
+                const btVector3 rel = rb.getVelocityInLocalPoint(anchor - rb.getCenterOfMassPosition()) -
+                                      other.getVelocityInLocalPoint(anchor - other.getCenterOfMassPosition());
+                btVector3 keep = rel;
+                for (int axis = 0; axis < 3; ++axis) {
+                    if (excess[axis] == 0.0f) continue;
+                    const btVector3 dir = ta.getBasis().getColumn(axis);
+                    keep -= dir * dir.dot(rel);
+                }
+                rb.setLinearVelocity(rb.getLinearVelocity() - (rel - keep));
+                changed = true;
+            }
+            if (!changed) continue;
+            rb.setInterpolationWorldTransform(rb.getWorldTransform());
+            world->updateSingleAabb(&rb);
+            moved.pose = BodyPoseFromBullet(j.movedBody);
+            SyncCarriedObjects(j.movedBody);
         }
     }
 }
@@ -290,6 +488,7 @@ void WorldState::CheckJointBreaks(float) {
         j.torque = torque;
         if (j.force.Magnitude() > j.desc.breakForce || j.torque.Magnitude() > j.desc.breakTorque) {
             world->removeConstraint(j.constraint.get());
+            ForgetApartPair(j);
             j.broken = true;
             brokenJoints.push_back({static_cast<std::uint32_t>(i), j.generation});
         }

@@ -8,6 +8,7 @@
 #include "platform/physics/internal/WheelCast.h"
 #include "platform/physics/internal/WheelModel.h"
 
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
@@ -63,10 +64,21 @@ struct JointRecord {
     std::uint32_t generation = 0;
     bool alive = false;
     ConfigurableJointDesc desc;
-    std::unique_ptr<btTypedConstraint> constraint;
+    std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
     std::unique_ptr<btJointFeedback> feedback;
     bool broken = false;
     Vector3 force, torque;
+    // The rest pose: the body's object frame in the connected body's (or the world's)
+    // when the joint was made or reconnected. Changes of axes, limits and anchors keep it.
+    btTransform rest;
+    Quaternion restRotation; // the body's world rotation then; world-space axes are read in it
+    bool restValid = false;
+    // A side with mass scale 0 is stood in for by a kinematic copy outside the world,
+    // which the solver cannot push. -1 when neither side is held.
+    std::unique_ptr<btRigidBody> standIn;
+    int heldBody = -1;  // body slot the stand-in copies
+    int movedBody = -1; // the body the joint moves (and projection puts back)
+    bool keptApart = false; // has an entry in WorldState::jointApartPairs
 };
 
 struct WheelRecord {
@@ -133,6 +145,9 @@ struct WorldState {
 
     std::array<std::uint32_t, 32> layerMatrix{}; // bit j of row i: layers i and j collide
     std::vector<std::uint64_t> ignoredPairs;      // sorted (low slot << 32 | high slot)
+    // Body pairs kept apart by joints whose held side is a stand-in (Bullet only sees
+    // the stand-in linked): sorted (low body slot << 32 | high body slot), one per joint.
+    std::vector<std::uint64_t> jointApartPairs;
     bool queriesHitTriggers = true;
     std::uint64_t steps = 0;
     float stepDt = 0.02f;
@@ -172,6 +187,7 @@ struct WorldState {
     bool CollidersMayTouch(int a, int b) const;
     bool LayersCollide(int layerA, int layerB) const { return (layerMatrix[layerA & 31] >> (layerB & 31)) & 1u; }
     bool PairIgnored(int a, int b) const;
+    bool JointKeepsApart(int bodyA, int bodyB) const;
 
     // ---- structure changes (outside the step) ----
     void RebuildBody(int slot);         // compound, mass properties, filter bits
@@ -194,6 +210,10 @@ struct WorldState {
     float CurrentCompression(const WheelRecord& wheel) const;
     void CollectContacts();
     void CheckJointBreaks(float dt);
+    void UpdateJointStandIns();   // before the solver: stand-ins copy their bodies
+    void ProjectJoints();         // after integration
+    void ReleaseJoint(JointRecord& joint); // out of the world, stand-in and kept-apart pair dropped
+    void ForgetApartPair(JointRecord& joint);
 };
 
 } // namespace engine
