@@ -16,7 +16,9 @@
 #include "vehicle/core/TORVA_WheelCollider.h"
 #include "vehicle/camera/VehicleCameraTypes.h"
 #include "vehicle/core/TORVA.h"
+#include "vehicle/core/TORVA_AI.h"
 #include "vehicle/core/TORVA_CarController.h"
+#include "vehicle/core/TORVA_OtherAddons.h"
 #include "vehicle/core/TORVA_SceneManager.h"
 #include "vehicle/core/VehicleCoreTypes.h"
 #include "vehicle/ui/VehicleUITypes.h"
@@ -69,7 +71,15 @@ bool Simulation::FindVehicle(std::string& error) {
     // with the scene when the scene has one, or here.
     TORVA_SceneManager* registry = TORVA_SceneManager::Instance();
     TORVA_CarController* sceneVehicle = registry ? registry->activePlayerVehicle.Get() : nullptr;
-    if (!sceneVehicle) sceneVehicle = engine::Scene::Current().FindFirstActive<TORVA_CarController>();
+    // A scene without a registry of its own: its first vehicle that no AI drives.
+    if (!sceneVehicle)
+        for (TORVA_CarController* v : engine::Scene::Current().FindAll<TORVA_CarController>()) {
+            TORVA_OtherAddons* addons = v->OtherAddonsManager();
+            if (v->enabled() && !(addons && addons->AI())) {
+                sceneVehicle = v;
+                break;
+            }
+        }
 
     if (!options_.vehicle.empty()) {
         engine::Template* vehicleTemplate = LoadTemplate(options_.vehicle, error);
