@@ -6,23 +6,6 @@
 
 namespace engine {
 
-Quaternion operator*(const Quaternion& a, const Quaternion& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Vector3 operator*(const Quaternion& q, const Vector3& v) {
-    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
-    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
-    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
-    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    return {(1.0f - (yy + zz)) * v.x + (xy - wz) * v.y + (xz + wy) * v.z,
-            (xy + wz) * v.x + (1.0f - (xx + zz)) * v.y + (yz - wx) * v.z,
-            (xz - wy) * v.x + (yz + wx) * v.y + (1.0f - (xx + yy)) * v.z};
-}
-
 Quaternion Quaternion::AngleAxis(float angleDeg, const Vector3& axis) {
     const Vector3 n = axis.Normalized();
     if (n.SqrMagnitude() == 0.0f) return Identity();
@@ -34,12 +17,6 @@ Quaternion Quaternion::AngleAxis(float angleDeg, const Vector3& axis) {
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
     return AngleAxis(yDeg, Vector3::Up()) * AngleAxis(xDeg, Vector3::Right()) *
            AngleAxis(zDeg, Vector3::Forward());
-}
-
-Quaternion Quaternion::Normalized() const {
-    const float m = std::sqrt(Dot(*this, *this));
-    if (m < 1e-12f || !std::isfinite(m)) return Identity();
-    return {x / m, y / m, z / m, w / m};
 }
 
 bool Quaternion::IsFinite() const {
