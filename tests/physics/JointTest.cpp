@@ -254,4 +254,157 @@ TEST_F(JointTest, NewLimitsKeepTheRestPoseAndNewBodiesTakeAnother) {
     EXPECT_NEAR(Vector3::Distance(world().GetBodyPose(door).position, Vector3(0, 5, -1)), 0.0f, 0.01f);
 }
 
+
+TEST_F(JointTest, AMassScaleOfZeroLetsOnlyTheOtherBodyMove) {
+    // A 10 kg part locked onto a 100 kg floating body, overlapping it.
+    struct Case {
+        const char* name;
+        float massScale, connectedMassScale;
+        bool carMoves, partMoves; // when the part is kicked
+    };
+    for (const Case c : {Case{"both count", 1, 1, true, true}, Case{"car held", 1, 0, false, false},
+                         Case{"part held", 0, 1, true, true}}) {
+        SCOPED_TRACE(c.name);
+        ResetWorld();
+        ColliderId hull, skin;
+        const BodyId car = CreateBox({0, 5, 0}, {2, 1, 4}, 100.0f, &hull);
+        const BodyId part = CreateBox({0.9f, 5, 0}, {0.4f, 0.8f, 1}, 10.0f, &skin);
+        world().SetUseGravity(car, false);
+        world().SetUseGravity(part, false);
+        ConfigurableJointDesc d = Locked(part);
+        d.connectedBody = car;
+        d.massScale = c.massScale;
+        d.connectedMassScale = c.connectedMassScale;
+        world().CreateJoint(d);
+        int contacts = 0;
+        Step(5);
+        world().AddForce(part, {0, 0, 200}, ForceMode::Impulse); // would move the pair at 1.8 m/s
+        SimulateWhile(0.5f, [&](int) {
+            for (const ContactEvent& e : world().ContactEvents())
+                contacts += (e.colliderA == hull && e.colliderB == skin) || (e.colliderA == skin && e.colliderB == hull);
+        });
+        EXPECT_EQ(contacts, 0); // the joint keeps the pair apart whatever stands in for a side
+        EXPECT_EQ(world().GetBodyPose(car).position.z > 0.2f, c.carMoves);
+        EXPECT_EQ(world().GetBodyPose(part).position.z > 0.2f, c.partMoves);
+        // Kicking the car instead.
+        const Vector3 partVelocity = world().GetVelocity(part);
+        world().AddForce(car, {0, 0, -1000}, ForceMode::Impulse);
+        Simulate(1.0f);
+        // Either the joint moves the part after the car, or (the part held) the car back to the part.
+        const Pose carPose = world().GetBodyPose(car);
+        const Vector3 gap = Quaternion::Inverse(carPose.rotation) * (world().GetBodyPose(part).position - carPose.position);
+        EXPECT_NEAR(Vector3::Distance(gap, Vector3(0.9f, 0, 0)), 0.0f, 0.02f);
+        // A held part does not feel the car's kick at all.
+        EXPECT_EQ(Vector3::Distance(world().GetVelocity(part), partVelocity) < 0.05f, c.massScale == 0.0f);
+    }
+}
+
+
+TEST_F(JointTest, ProjectionPutsTheBodyBackWhenItsErrorPassesTheTolerance) {
+    struct Case {
+        const char* name;
+        bool projection;
+        float distance, angle; // tolerances
+        Vector3 offset;        // teleported this far off the joint
+        float turn;            // and turned this many degrees about y
+        float maxOffAfter, maxTurnAfter;
+    };
+    for (const Case c : {Case{"off by a metre, projected", true, 0.1f, 5.0f, {0, 1, 0}, 0.0f, 1e-3f, 0.01f},
+                         Case{"turned 60 degrees, projected", true, 0.1f, 5.0f, {0, 0, 0}, 60.0f, 1e-3f, 0.01f},
+                         Case{"tolerances of 0 snap every error", true, 0.0f, 0.0f, {0.3f, 0, 0.2f}, 20.0f, 1e-3f, 0.01f},
+                         Case{"off by a metre, left to the solver", false, 0.1f, 5.0f, {0, 1, 0}, 0.0f, 10.0f, 180.0f}}) {
+        SCOPED_TRACE(c.name);
+        ResetWorld();
+        const BodyId car = Box({0, 5, 0}, 100.0f);
+        world().SetKinematic(car, true);
+        const BodyId part = Box({1, 5, 0}, 10.0f);
+        ConfigurableJointDesc d = Locked(part);
+        d.connectedBody = car;
+        d.projection = c.projection;
+        d.projectionDistance = c.distance;
+        d.projectionAngle = c.angle;
+        world().CreateJoint(d);
+        Step(2);
+        world().SetBodyPose(part, At(Vector3(1, 5, 0) + c.offset, Quaternion::AngleAxis(c.turn, Vector3::Up())));
+        Step(1);
+        const Pose p = world().GetBodyPose(part);
+        const float off = Vector3::Distance(p.position, Vector3(1, 5, 0));
+        const float turn = Quaternion::Angle(Quaternion::Identity(), p.rotation);
+        EXPECT_LE(off, c.maxOffAfter);
+        EXPECT_LE(turn, c.maxTurnAfter);
+        if (!c.projection) {
+            EXPECT_GT(off, 0.05f); // one step of the solver alone does not close a metre
+        }
+    }
+}
+
+TEST_F(JointTest, ProjectionLeavesSmallErrorsAndFreeAxesAlone) {
+    // Free along x, limited to 0.2 m along y: only the y error past the limit is taken back.
+    const BodyId b = Box({0, 5, 0});
+    world().SetUseGravity(b, false);
+    ConfigurableJointDesc d = Locked(b);
+    d.xMotion = JointMotion::Free;
+    d.yMotion = JointMotion::Limited;
+    d.linearLimit.limit = 0.2f;
+    d.projection = true;
+    d.projectionDistance = 0.05f;
+    const JointId j = world().CreateJoint(d);
+    Step(1);
+    world().SetBodyPose(b, At({3, 6, 0}));
+    Step(1);
+    Vector3 p = world().GetBodyPose(b).position;
+    EXPECT_NEAR(p.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 5.2f, 1e-3f);
+    // Within the tolerance: the solver alone works on it, no snap.
+    d.projectionDistance = 1.0f;
+    world().SetJointDesc(j, d);
+    world().SetBodyPose(b, At({3, 5.8f, 0}));
+    Step(1);
+    p = world().GetBodyPose(b).position;
+    EXPECT_GT(p.y, 5.2f + 1e-3f);
+}
+
+TEST_F(JointTest, LimitsBounceByTheirBouncinessPerSide) {
+    // Sliding into a 0.2 m limit at 2 m/s, or turning into an angular x limit.
+    struct Case {
+        const char* name;
+        bool angular;
+        float low, high; // bounciness of each side (angular); low is the linear one
+        float push;      // speed towards the limit; < 0 towards the low side
+        float expected;  // share of the speed it comes back with
+    };
+    for (const Case c : {Case{"linear, dead", false, 0.0f, 0.0f, 2.0f, 0.0f}, Case{"linear, half", false, 0.5f, 0.0f, 2.0f, 0.5f},
+                         Case{"linear, full", false, 1.0f, 0.0f, 2.0f, 1.0f},
+                         Case{"linear, arriving within one step", false, 0.75f, 0.0f, 20.0f, 0.75f},
+                         Case{"angular high side", true, 0.0f, 0.8f, 3.0f, 0.8f},
+                         Case{"angular low side", true, 0.0f, 0.8f, -3.0f, 0.0f}}) {
+        SCOPED_TRACE(c.name);
+        ResetWorld();
+        const BodyId b = Box({0, 5, 0});
+        world().SetUseGravity(b, false);
+        world().SetAngularDrag(b, 0.0f);
+        ConfigurableJointDesc d = Locked(b);
+        if (c.angular) {
+            d.axis = {0, 0, 1};
+            d.angularXMotion = JointMotion::Limited;
+            d.lowAngularXLimit = {-20.0f, c.low, 0.0f};
+            d.highAngularXLimit = {20.0f, c.high, 0.0f};
+        } else {
+            d.xMotion = JointMotion::Limited;
+            d.linearLimit = {0.2f, c.low, 0.0f};
+        }
+        world().CreateJoint(d);
+        if (c.angular)
+            world().SetAngularVelocity(b, {0, 0, c.push});
+        else
+            world().SetVelocity(b, {c.push, 0, 0});
+        float back = 0.0f; // fastest speed away from the limit afterwards
+        SimulateWhile(0.4f, [&](int) {
+            const float v = c.angular ? world().GetAngularVelocity(b).z : world().GetVelocity(b).x;
+            back = std::max(back, -v * (c.push > 0 ? 1.0f : -1.0f));
+        });
+        EXPECT_NEAR(back / std::fabs(c.push), c.expected, 0.15f) << back;
+    }
+}
+
 } // namespace

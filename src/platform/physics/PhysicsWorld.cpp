@@ -593,6 +593,7 @@ void PhysicsWorld::Step(float dt) {
         }
         s.SyncCarriedObjects(static_cast<int>(i));
     }
+    s.BounceLimits();
     s.ProjectJoints();
     s.CheckJointBreaks(dt);
     s.CollectContacts();
@@ -601,7 +602,7 @@ void PhysicsWorld::Step(float dt) {
 
 void WorldState::PreTick(btDynamicsWorld* w, btScalar dt) {
     auto* s = static_cast<WorldState*>(w->getWorldUserInfo());
-    s->UpdateJointStandIns();
+    s->PrepareJoints();
     s->StepVehicles(dt);
 }
 

@@ -102,13 +102,6 @@ std::uint64_t PairKey(int a, int b) {
     return (lo << 32) | hi;
 }
 
-// Bounce of the angular x limit the axis is nearer to: the two sides may differ.
-float AngularXBounce(const ConfigurableJointDesc& d, float angle) {
-    const float lo = std::min(d.lowAngularXLimit.limit, d.highAngularXLimit.limit) * Mathf::Deg2Rad;
-    const float hi = std::max(d.lowAngularXLimit.limit, d.highAngularXLimit.limit) * Mathf::Deg2Rad;
-    return angle - lo < hi - angle ? d.lowAngularXLimit.bounciness : d.highAngularXLimit.bounciness;
-}
-
 } // namespace
 
 bool WorldState::JointKeepsApart(int a, int b) const {
@@ -233,10 +226,8 @@ bool PhysicsWorld::BuildJoint(JointId id, bool recapture) {
     angHi.setZ(hi);
     c->setAngularLowerLimit(angLo);
     c->setAngularUpperLimit(angHi);
-    for (int i = 0; i < 3; ++i) c->setBounce(i, d.linearLimit.bounciness);
-    c->setBounce(3, AngularXBounce(d, 0.0f));
-    c->setBounce(4, d.angularYLimit.bounciness);
-    c->setBounce(5, d.angularZLimit.bounciness);
+    // Limits bounce by BounceLimits, not by Bullet.
+    for (int i = 0; i < 6; ++i) c->setBounce(i, 0.0f);
     // Chains of joints (a door on a hinge on a body) sag at the solver's usual ten
     // passes; joints get more, which costs only their own rows.
     c->setOverrideNumSolverIterations(30);
@@ -359,7 +350,7 @@ void PhysicsWorld::RebuildJointsOf(BodyId body) {
     }
 }
 
-void WorldState::UpdateJointStandIns() {
+void WorldState::PrepareJoints() {
     for (JointRecord& j : joints) {
         if (!j.alive || j.broken || !j.constraint) continue;
         if (j.standIn) {
@@ -371,10 +362,145 @@ void WorldState::UpdateJointStandIns() {
             btRigidBody& moved = *bodies[static_cast<std::size_t>(j.movedBody)].rb;
             if (held.isActive() && !moved.isActive()) moved.activate(true);
         }
-        const ConfigurableJointDesc& d = j.desc;
-        if (d.angularXMotion == JointMotion::Limited && d.lowAngularXLimit.bounciness != d.highAngularXLimit.bounciness) {
-            j.constraint->calculateTransforms();
-            j.constraint->setBounce(3, AngularXBounce(d, j.constraint->getAngle(0)));
+        NoteLimitApproach(j);
+    }
+}
+
+namespace {
+
+// Position and rate of the six joint axes as Bullet measures them (metres, radians; per second).
+void AxisState(btGeneric6DofSpring2Constraint& c, float position[6], float rate[6]) {
+    c.calculateTransforms();
+    const btRigidBody& ra = c.getRigidBodyA();
+    const btRigidBody& rb = c.getRigidBodyB();
+    const btTransform& ta = c.getCalculatedTransformA();
+    const btTransform& tb = c.getCalculatedTransformB();
+    const btVector3 linear = rb.getVelocityInLocalPoint(tb.getOrigin() - rb.getCenterOfMassPosition()) -
+                             ra.getVelocityInLocalPoint(ta.getOrigin() - ra.getCenterOfMassPosition());
+    // Bullet's angles grow as A turns against B, its pivot offsets as B moves from A.
+    const btVector3 angular = ra.getAngularVelocity() - rb.getAngularVelocity();
+    for (int i = 0; i < 3; ++i) {
+        position[i] = c.getRelativePivotPosition(i);
+        rate[i] = linear.dot(ta.getBasis().getColumn(i));
+        position[3 + i] = c.getAngle(i);
+        rate[3 + i] = angular.dot(c.getAxis(i));
+    }
+}
+
+// Lower and upper end of a limited axis, and the bounciness of each end.
+void Ends(const ConfigurableJointDesc& d, int axis, float& lo, float& hi, float& bounceLo, float& bounceHi) {
+    const float d2r = Mathf::Deg2Rad;
+    switch (axis) {
+    case 0:
+    case 1:
+    case 2:
+        hi = std::fabs(d.linearLimit.limit);
+        lo = -hi;
+        bounceLo = bounceHi = d.linearLimit.bounciness;
+        return;
+    case 3: {
+        const bool ordered = d.lowAngularXLimit.limit <= d.highAngularXLimit.limit;
+        const SoftJointLimit& a = ordered ? d.lowAngularXLimit : d.highAngularXLimit;
+        const SoftJointLimit& b = ordered ? d.highAngularXLimit : d.lowAngularXLimit;
+        lo = std::clamp(a.limit, -177.0f, 177.0f) * d2r;
+        hi = std::clamp(b.limit, -177.0f, 177.0f) * d2r;
+        bounceLo = a.bounciness;
+        bounceHi = b.bounciness;
+        return;
+    }
+    case 4: hi = std::clamp(std::fabs(d.angularYLimit.limit), 0.0f, 85.0f) * d2r; break;
+    default: hi = std::clamp(std::fabs(d.angularZLimit.limit), 0.0f, 177.0f) * d2r; break;
+    }
+    lo = -hi;
+    bounceLo = bounceHi = axis == 4 ? d.angularYLimit.bounciness : d.angularZLimit.bounciness;
+}
+
+bool Limited(const ConfigurableJointDesc& d, int axis) {
+    const JointMotion m[6] = {d.xMotion, d.yMotion, d.zMotion, d.angularXMotion, d.angularYMotion, d.angularZMotion};
+    return m[axis] == JointMotion::Limited;
+}
+
+bool Bounces(const ConfigurableJointDesc& d) {
+    for (int axis = 0; axis < 6; ++axis) {
+        if (!Limited(d, axis)) continue;
+        float lo, hi, bl, bh;
+        Ends(d, axis, lo, hi, bl, bh);
+        if (bl > 0.0f || bh > 0.0f) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void WorldState::NoteLimitApproach(JointRecord& j) {
+    if (!Bounces(j.desc)) return;
+    float position[6], rate[6];
+    AxisState(*j.constraint, position, rate);
+    for (int axis = 0; axis < 6; ++axis) {
+        if (!Limited(j.desc, axis)) continue;
+        float lo, hi, bl, bh;
+        Ends(j.desc, axis, lo, hi, bl, bh);
+        // The limit starts to slow an axis a step or so before it arrives: the arrival
+        // speed is the one it had before that.
+        const float kept = j.approach[axis];
+        const float reach = 2.0f * std::fabs(kept) * stepDt + 1e-3f;
+        const bool near = kept > 0.0f ? position[axis] >= hi - reach : position[axis] <= lo + reach;
+        const bool slowing = kept * rate[axis] > 0.0f && std::fabs(rate[axis]) < std::fabs(kept) && near;
+        j.approach[axis] = slowing ? kept : rate[axis];
+    }
+}
+
+void WorldState::BounceLimits() {
+    // Bullet's limits act ahead of time and slow a body before it arrives, so their own
+    // bounce comes from a fraction of the speed. The bounce is ours instead: a limit that
+    // stopped an axis this step sends it back with its share of the speed it came at.
+    for (JointRecord& j : joints) {
+        if (!j.alive || j.broken || !j.constraint || !Bounces(j.desc)) continue;
+        btGeneric6DofSpring2Constraint& c = *j.constraint;
+        float position[6], rate[6];
+        AxisState(c, position, rate);
+        btRigidBody& ra = c.getRigidBodyA();
+        btRigidBody& rb = c.getRigidBodyB();
+        const bool aReal = &ra != j.standIn.get() && ra.getInvMass() > 0.0f;
+        const bool bReal = &rb != j.standIn.get() && rb.getInvMass() > 0.0f;
+        for (int axis = 0; axis < 6; ++axis) {
+            if (!Limited(j.desc, axis)) continue;
+            float lo, hi, bounceLo, bounceHi;
+            Ends(j.desc, axis, lo, hi, bounceLo, bounceHi);
+            const float came = j.approach[axis];
+            const float reach = std::max(std::fabs(came) * stepDt, 1e-3f);
+            float sign = 0.0f, bounce = 0.0f; // +1: stopped at the upper end
+            if (came > 0.0f && position[axis] >= hi - reach && rate[axis] < 0.5f * came) {
+                sign = 1.0f;
+                bounce = bounceHi;
+            } else if (came < 0.0f && position[axis] <= lo + reach && rate[axis] > 0.5f * came) {
+                sign = -1.0f;
+                bounce = bounceLo;
+            }
+            if (bounce <= 0.0f) continue;
+            // The change of rate that leaves it going back at bounce times the arrival speed.
+            const float change = sign * rate[axis] + bounce * std::fabs(came);
+            if (change <= 0.0f) continue;
+            if (axis < 3) {
+                const btVector3 n = c.getCalculatedTransformA().getBasis().getColumn(axis) * sign;
+                const btVector3 pa = c.getCalculatedTransformA().getOrigin();
+                const btVector3 pb = c.getCalculatedTransformB().getOrigin();
+                const float k = (aReal ? ra.computeImpulseDenominator(pa, n) : 0.0f) + (bReal ? rb.computeImpulseDenominator(pb, n) : 0.0f);
+                if (k <= 0.0f) continue;
+                const float impulse = change / k;
+                if (aReal) ra.applyImpulse(n * impulse, pa - ra.getCenterOfMassPosition());
+                if (bReal) rb.applyImpulse(-n * impulse, pb - rb.getCenterOfMassPosition());
+            } else {
+                const btVector3 n = c.getAxis(axis - 3) * sign;
+                const float k = (aReal ? ra.computeAngularImpulseDenominator(n) : 0.0f) +
+                                (bReal ? rb.computeAngularImpulseDenominator(n) : 0.0f);
+                if (k <= 0.0f) continue;
+                const float impulse = change / k;
+                if (aReal) ra.applyTorqueImpulse(-n * impulse);
+                if (bReal) rb.applyTorqueImpulse(n * impulse);
+            }
+            if (aReal) ra.activate(true);
+            if (bReal) rb.activate(true);
         }
     }
 }

@@ -79,6 +79,7 @@ struct JointRecord {
     int heldBody = -1;  // body slot the stand-in copies
     int movedBody = -1; // the body the joint moves (and projection puts back)
     bool keptApart = false; // has an entry in WorldState::jointApartPairs
+    float approach[6] = {};  // rate of each axis before the last solve (m/s, rad/s)
 };
 
 struct WheelRecord {
@@ -210,7 +211,10 @@ struct WorldState {
     float CurrentCompression(const WheelRecord& wheel) const;
     void CollectContacts();
     void CheckJointBreaks(float dt);
-    void UpdateJointStandIns();   // before the solver: stand-ins copy their bodies
+    // Before the solver: stand-ins copy their bodies, limited axes note how they approach.
+    void PrepareJoints();
+    void NoteLimitApproach(JointRecord& joint);
+    void BounceLimits();          // after integration
     void ProjectJoints();         // after integration
     void ReleaseJoint(JointRecord& joint); // out of the world, stand-in and kept-apart pair dropped
     void ForgetApartPair(JointRecord& joint);
