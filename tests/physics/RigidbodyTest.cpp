@@ -123,6 +123,36 @@ TEST_F(RigidbodyTest, CentreOfMassIsSettableAndKeepsTheObjectWhereItIs) {
     EXPECT_TRUE(world().GetCenterOfMass(b) == Vector3::Zero());
 }
 
+TEST_F(RigidbodyTest, AnInertiaTensorSetByHandHoldsUntilReset) {
+    const BodyId b = FloatingBox(6.0f); // a 1 m cube of 6 kg: 1 kg m^2 about each axis
+    const Vector3 computed = world().GetInertiaTensor(b);
+    EXPECT_NEAR(computed.y, 1.0f, 1e-4f);
+    // Twice as hard to turn about y: a torque impulse spins it half as fast.
+    world().SetInertiaTensor(b, {1, 2, 1});
+    world().AddTorque(b, {0, 1, 0}, ForceMode::Impulse);
+    Step(1);
+    EXPECT_NEAR(world().GetAngularVelocity(b).y, 0.5f, 1e-3f);
+    // Kept through a new mass and a new collider; bad moments are refused.
+    world().SetMass(b, 12.0f);
+    ColliderDesc extra;
+    world().CreateCollider(extra, b, At({0, 2, 0}));
+    EXPECT_TRUE(world().GetInertiaTensor(b) == Vector3(1, 2, 1));
+    Log::ClearTail();
+    world().SetInertiaTensor(b, {1, 0, 1});
+    world().SetInertiaTensor(b, {1, NAN, 1});
+    EXPECT_EQ(Log::ErrorCount(), 2u);
+    EXPECT_TRUE(world().GetInertiaTensor(b) == Vector3(1, 2, 1));
+    // Reset: what the two cubes of 12 kg give now, far more about x and z than before.
+    world().ResetInertiaTensor(b);
+    const Vector3 now = world().GetInertiaTensor(b);
+    EXPECT_NEAR(now.y, 2.0f, 1e-3f);
+    EXPECT_NEAR(now.x, 2.0f + 12.0f * 1.0f, 1e-2f); // two 6 kg cubes, each 1 m from the centre
+    world().SetAngularVelocity(b, Vector3::Zero());
+    world().AddTorque(b, {0, 1, 0}, ForceMode::Impulse);
+    Step(1);
+    EXPECT_NEAR(world().GetAngularVelocity(b).y, 0.5f, 1e-3f);
+}
+
 TEST_F(RigidbodyTest, RestingBodiesSleepAndWakeOnForce) {
     CreateFloor(0.0f);
     const BodyId b = CreateBox({0, 0.5f, 0});

@@ -334,7 +334,9 @@ void WorldState::UpdateMassProperties(int slot) {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) tensor[i][j] += part[i][j] + mi * shift[i][j];
     }
-    if (totalVolume > 0.0f) {
+    if (b.inertiaExplicit) {
+        // Set by game code: kept until reset.
+    } else if (totalVolume > 0.0f) {
         const float floor = 1e-6f * std::max(mass, kMinMass);
         b.inertia = Vector3(std::max(tensor[0][0], floor), std::max(tensor[1][1], floor), std::max(tensor[2][2], floor));
     } else {
@@ -774,6 +776,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& d, const Pose& pose) {
     b.colliders.clear();
     b.com = Vector3::Zero();
     b.comExplicit = false;
+    b.inertiaExplicit = false;
     b.pose = b.previousPose = p;
     b.force = b.torque = b.impulse = b.angularImpulse = btVector3(0, 0, 0);
     b.queued = b.hasKinematicTarget = b.reportedBadInput = false;
@@ -1071,6 +1074,24 @@ Vector3 PhysicsWorld::GetWorldCenterOfMass(BodyId id) const {
 Vector3 PhysicsWorld::GetInertiaTensor(BodyId id) const {
     const BodyRecord* b = state_->Body(id);
     return b ? b->inertia : Vector3::Zero();
+}
+void PhysicsWorld::SetInertiaTensor(BodyId id, const Vector3& moments) {
+    BodyRecord* b = state_->Body(id);
+    if (!b) return;
+    if (!moments.IsFinite() || moments.x <= 0.0f || moments.y <= 0.0f || moments.z <= 0.0f) {
+        Log::Error("Rigidbody: inertia tensor needs three finite moments above 0; kept.");
+        return;
+    }
+    b->inertia = moments;
+    b->inertiaExplicit = true;
+    state_->ApplyBodyFlags(static_cast<int>(id.index));
+    b->rb->activate(true);
+}
+void PhysicsWorld::ResetInertiaTensor(BodyId id) {
+    BodyRecord* b = state_->Body(id);
+    if (!b) return;
+    b->inertiaExplicit = false;
+    state_->UpdateMassProperties(static_cast<int>(id.index));
 }
 
 namespace {

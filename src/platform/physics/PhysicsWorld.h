@@ -101,6 +101,11 @@ public:
     void ResetCenterOfMass(BodyId body);
     Vector3 GetWorldCenterOfMass(BodyId body) const;
     Vector3 GetInertiaTensor(BodyId body) const; // principal moments, kg*m^2
+    // Moments about the body's own axes through its centre of mass; kept through mass
+    // and collider changes until reset. Values <= 0 or not finite: error line, refused.
+    void SetInertiaTensor(BodyId body, const Vector3& moments);
+    // Back to the moments of the colliders and the mass, as they are now.
+    void ResetInertiaTensor(BodyId body);
 
     // Queued until the next step; non-finite values are refused with one error line per body.
     void AddForce(BodyId body, const Vector3& force, ForceMode mode = ForceMode::Force);

@@ -1,5 +1,6 @@
 #include "platform/physics/Rigidbody.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Collider.h"
@@ -42,6 +43,7 @@ void Rigidbody::CreateBody() {
     id_ = w.CreateBody(desc_, Pose{transform().position(), transform().rotation()});
     desc_.mass = w.GetMass(id_); // checked and clamped
     if (comSet_) w.SetCenterOfMass(id_, com_);
+    if (inertiaSet_) w.SetInertiaTensor(id_, inertia_);
     lastVersion_ = transform().version();
     // Colliders and wheels below now move with this body.
     system_->ReattachUnder(sceneObject());
@@ -193,7 +195,20 @@ void Rigidbody::ResetCenterOfMass() {
     if (Alive(system_, id_)) system_->world().ResetCenterOfMass(id_);
 }
 Vector3 Rigidbody::worldCenterOfMass() const { BODY_GET(GetWorldCenterOfMass(id_), transform().TransformPoint(com_)) }
-Vector3 Rigidbody::inertiaTensor() const { BODY_GET(GetInertiaTensor(id_), Vector3::Zero()) }
+Vector3 Rigidbody::inertiaTensor() const { BODY_GET(GetInertiaTensor(id_), inertiaSet_ ? inertia_ : Vector3::Zero()) }
+void Rigidbody::SetInertiaTensor(const Vector3& moments) {
+    if (!moments.IsFinite() || moments.x <= 0.0f || moments.y <= 0.0f || moments.z <= 0.0f) {
+        Log::Error(ToString() + ": inertia tensor needs three finite moments above 0; kept.");
+        return;
+    }
+    inertia_ = moments;
+    inertiaSet_ = true;
+    if (Alive(system_, id_)) system_->world().SetInertiaTensor(id_, moments);
+}
+void Rigidbody::ResetInertiaTensor() {
+    inertiaSet_ = false;
+    if (Alive(system_, id_)) system_->world().ResetInertiaTensor(id_);
+}
 
 Vector3 Rigidbody::position() const { BODY_GET(GetBodyPose(id_).position, transform().position()) }
 Quaternion Rigidbody::rotation() const { BODY_GET(GetBodyPose(id_).rotation, transform().rotation()) }

@@ -51,7 +51,9 @@ public:
     void SetCenterOfMass(const Vector3& local);
     void ResetCenterOfMass();
     Vector3 worldCenterOfMass() const;
-    Vector3 inertiaTensor() const;             // kg*m^2
+    Vector3 inertiaTensor() const;             // kg*m^2, about the body's axes through its centre of mass
+    void SetInertiaTensor(const Vector3& moments); // kept until reset; <= 0: error line, refused
+    void ResetInertiaTensor();                 // back to the colliders' moments for the mass
 
     // The body's pose (the object's, between steps for an interpolated body).
     Vector3 position() const;
@@ -100,6 +102,8 @@ private:
     BodyDesc desc_;               // serialized values, and the values while no body exists
     Vector3 com_;
     bool comSet_ = false;
+    Vector3 inertia_;
+    bool inertiaSet_ = false;
     PhysicsSystem* system_ = nullptr; // not owned; cleared when the system goes first
     BodyId id_;
     std::uint32_t lastVersion_ = 0xFFFFFFFFu;

@@ -46,6 +46,7 @@ struct BodyRecord {
     Vector3 com;                // object frame
     bool comExplicit = false;
     Vector3 inertia = {1, 1, 1};
+    bool inertiaExplicit = false;
     Pose pose, previousPose;    // object frame at the last and the one before
     btVector3 force{0, 0, 0}, torque{0, 0, 0}, impulse{0, 0, 0}, angularImpulse{0, 0, 0};
     bool queued = false;
