@@ -404,4 +404,66 @@ TEST_F(ComponentTest, ColliderAndWheelBoundsAnswerContainmentAndNearestPoints) {
     EXPECT_TRUE(wheel->bounds().Size() == Vector3::Zero());
 }
 
+
+TEST_F(ComponentTest, JointComponentsHingeOnAGivenPointFollowWithoutWeightAndRestWhereTheyArePut) {
+    Floor();
+    // A prop hinged onto a hidden kinematic anchor: auto-configuration off, the connected
+    // anchor at the hinge's origin, added after the connection as crash props do.
+    SceneObject* hinge = Crate({3, 6, 0});
+    hinge->GetComponent<Rigidbody>()->SetIsKinematic(true);
+    hinge->GetComponent<BoxCollider>()->SetEnabled(false);
+    SceneObject* prop = SceneObject::Create("Hammer");
+    prop->transform().SetPosition({0, 4, 0});
+    prop->AddComponent<BoxCollider>()->SetSize({0.5f, 0.5f, 0.5f});
+    auto* hammerJoint = prop->AddComponent<ConfigurableJoint>();
+    ASSERT_NE(prop->GetComponent<Rigidbody>(), nullptr); // brought its own body
+    hammerJoint->SetMotions(JointMotion::Locked, JointMotion::Locked, JointMotion::Locked, JointMotion::Free, JointMotion::Locked,
+                            JointMotion::Locked);
+    hammerJoint->SetAnchor({0, 1, 0});
+    hammerJoint->SetAutoConfigureConnectedAnchor(false);
+    hammerJoint->SetConnectedBody(hinge->GetComponent<Rigidbody>());
+    hammerJoint->SetConnectedAnchor(Vector3::Zero());
+    Frames(100);
+    EXPECT_TRUE(hammerJoint->connectedAnchor() == Vector3::Zero());
+    EXPECT_NEAR(Vector3::Distance(prop->transform().TransformPoint({0, 1, 0}), Vector3(3, 6, 0)), 0.0f, 0.01f);
+
+    // A heavy camera on the side of a light cart: it tips the cart, unless the cart counts as immovable.
+    for (float scale : {1.0f, 0.0f}) {
+        SCOPED_TRACE(scale);
+        SceneObject* cart = Crate({10 + 10 * scale, 0.5f, 0}, 10.0f);
+        SceneObject* cam = SceneObject::Create("HoodCamera");
+        cam->transform().SetParent(&cart->transform(), false);
+        cam->transform().SetLocalPosition({1.5f, 0.5f, 0});
+        auto* camJoint = cam->AddComponent<ConfigurableJoint>();
+        cam->GetComponent<Rigidbody>()->SetMass(100.0f);
+        camJoint->SetMotions(JointMotion::Locked, JointMotion::Locked, JointMotion::Locked, JointMotion::Locked, JointMotion::Locked,
+                             JointMotion::Locked);
+        camJoint->SetConnectedMassScale(scale);
+        camJoint->SetConnectedBody(cart->GetComponent<Rigidbody>());
+        Frames(50);
+        const float tilt = Quaternion::Angle(Quaternion::Identity(), cart->transform().rotation());
+        if (scale == 0.0f) {
+            EXPECT_LT(tilt, 0.5f);
+            EXPECT_NEAR(Vector3::Distance(cam->transform().position(), cart->transform().TransformPoint({1.5f, 0.5f, 0})), 0.0f, 0.02f);
+        } else {
+            EXPECT_GT(tilt, 10.0f);
+        }
+    }
+
+    // A door hung on the world, moved by game code and reconnected: it rests where it was put.
+    SceneObject* car = Crate({0, 3, 10});
+    car->GetComponent<Rigidbody>()->SetIsKinematic(true);
+    SceneObject* door = Crate({1.5f, 3, 10});
+    auto* doorJoint = door->AddComponent<ConfigurableJoint>();
+    doorJoint->SetMotions(JointMotion::Locked, JointMotion::Locked, JointMotion::Locked, JointMotion::Locked, JointMotion::Locked,
+                          JointMotion::Locked);
+    doorJoint->SetConnectedBody(car->GetComponent<Rigidbody>());
+    Frames(5);
+    doorJoint->SetConnectedBody(nullptr);
+    door->transform().SetPosition({-1.5f, 3, 10});
+    doorJoint->SetConnectedBody(car->GetComponent<Rigidbody>());
+    Frames(20);
+    EXPECT_NEAR(Vector3::Distance(door->transform().position(), Vector3(-1.5f, 3, 10)), 0.0f, 0.01f);
+}
+
 } // namespace
