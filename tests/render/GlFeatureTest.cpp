@@ -18,12 +18,6 @@ using namespace engine;
 
 namespace {
 
-struct Pixel {
-    int r, g, b;
-    int Sum() const { return r + g + b; }
-};
-std::ostream& operator<<(std::ostream& o, const Pixel& p) { return o << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
-
 // The GL back end drawing hand-made submissions into a 160 x 120 frame, seen
 // from the origin along +z over a black background.
 class GlFrame : public ::testing::Test {

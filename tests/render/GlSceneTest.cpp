@@ -26,13 +26,6 @@ using namespace engine;
 
 namespace {
 
-struct Pixel {
-    int r, g, b;
-    int Sum() const { return r + g + b; }
-};
-
-std::ostream& operator<<(std::ostream& o, const Pixel& p) { return o << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
-
 // A small lit scene built from components and drawn by the frame's render
 // step on GL: a cube turned 45 degrees under a sun from +x, a red emissive
 // lamp, two boxes sharing one material (one tinted through its own copy) and

@@ -39,12 +39,6 @@ using namespace engine;
 
 namespace {
 
-struct Pixel {
-    int r, g, b;
-    int Sum() const { return r + g + b; }
-};
-std::ostream& operator<<(std::ostream& o, const Pixel& p) { return o << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
-
 // A terrain object (Terrain with its data, and a TerrainRenderer) in a running
 // engine whose render step draws on `renderer`.
 class TerrainFixture : public ::testing::Test {

@@ -30,12 +30,6 @@ using namespace engine;
 
 namespace {
 
-struct Pixel {
-    int r, g, b;
-};
-
-std::ostream& operator<<(std::ostream& o, const Pixel& p) { return o << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
-
 bool IsRed(Pixel p) { return p.r > 200 && p.g < 40 && p.b < 40; }
 bool IsGreen(Pixel p) { return p.g > 200 && p.r < 40 && p.b < 40; }
 bool IsBlue(Pixel p) { return p.b > 200 && p.r < 40 && p.g < 40; }
