@@ -46,11 +46,59 @@ TEST(NoAllocationTest, AWarmStepOfABusyWorldAllocatesNothing) {
     for (int i = 0; i < 300; ++i) world.Step(0.02f);
     ASSERT_FALSE(world.ContactEvents().empty());
     testsupport::AllocationScope scope;
+    const std::uint64_t backend = PhysicsWorld::BackendAllocations();
     for (int i = 0; i < 100; ++i) {
         world.AddForce(boxes[0], {1, 0, 0});
         world.Step(0.02f);
     }
     EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_EQ(PhysicsWorld::BackendAllocations() - backend, 0u);
+}
+
+
+TEST(NoAllocationTest, JointsThatBounceProjectHoldAndChangeMotionsAllocateNothing) {
+    Log::SetEcho(false);
+    PhysicsWorld world;
+    BodyDesc bd;
+    bd.sleepThreshold = 0.0f;
+    bd.useGravity = false;
+    const BodyId car = world.CreateBody(bd, Pose{{0, 2, 0}, Quaternion::Identity()});
+    const BodyId door = world.CreateBody(bd, Pose{{1, 2, 0}, Quaternion::Identity()});
+    ColliderDesc c;
+    world.CreateCollider(c, car, Pose{});
+    world.CreateCollider(c, door, Pose{});
+    ConfigurableJointDesc d;
+    d.body = door;
+    d.connectedBody = car;
+    d.connectedMassScale = 0.0f;
+    d.projection = true;
+    d.projectionDistance = 0.0f;
+    d.projectionAngle = 0.0f;
+    d.anchor = {-0.5f, 0, 0};
+    d.axis = {0, 1, 0};
+    d.secondaryAxis = {1, 0, 0};
+    d.xMotion = d.yMotion = d.zMotion = JointMotion::Locked;
+    d.angularYMotion = d.angularZMotion = JointMotion::Locked;
+    d.angularXMotion = JointMotion::Limited;
+    d.lowAngularXLimit = {-60.0f, 0.5f, 0.0f};
+    d.highAngularXLimit = {0.0f, 0.5f, 0.0f};
+    const JointId j = world.CreateJoint(d);
+    for (int i = 0; i < 50; ++i) world.Step(0.02f);
+    testsupport::AllocationScope scope;
+    const std::uint64_t backend = PhysicsWorld::BackendAllocations();
+    for (int i = 0; i < 100; ++i) {
+        if (i % 10 == 0) {
+            // Swinging free, then locked again, as a damaged door is.
+            d.angularXMotion = (i / 10) % 2 ? JointMotion::Locked : JointMotion::Limited;
+            world.SetJointDesc(j, d);
+            world.AddTorque(door, {0, 30, 0}, ForceMode::Impulse);
+        }
+        world.AddForce(car, {0, 0, 50});
+        world.Step(0.02f);
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_EQ(PhysicsWorld::BackendAllocations() - backend, 0u);
+    EXPECT_EQ(Log::ErrorCount(), 0u);
 }
 
 } // namespace

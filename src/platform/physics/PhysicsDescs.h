@@ -59,8 +59,9 @@ struct BodyDesc {
 };
 
 // Limit of one joint axis: metres or degrees. bounciness 0..1 is the share of the
-// speed kept when the axis reaches its limit; contactDistance (same unit as the limit)
-// is how far short of the limit it starts to act, 0 meaning at once wherever the axis is.
+// speed an axis goes back with when it reaches the limit. contactDistance (same unit)
+// is kept for data: these limits already act ahead at any distance (the solver slows an
+// axis that would pass its limit within the step), which is what a contact distance buys.
 struct SoftJointLimit {
     float limit = 0.0f;
     float bounciness = 0.0f;

@@ -12,7 +12,9 @@
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace engine {
@@ -79,7 +81,16 @@ bool OnChildPair(const btCollisionShape* a, const btCollisionShape* b) {
     return s->CollidersMayTouch(a->getUserIndex(), b->getUserIndex());
 }
 
+// Bullet allocates through these, so allocation tests can see its share too.
+std::atomic<std::uint64_t> gBackendAllocations{0};
+void* CountedAlloc(std::size_t size) {
+    gBackendAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void CountedFree(void* p) { std::free(p); }
+
 void InstallCallbacks() {
+    btAlignedAllocSetCustom(&CountedAlloc, &CountedFree);
     gContactAddedCallback = &OnContactAdded;
     gCompoundChildShapePairCallback = &OnChildPair;
     gCompoundCompoundChildShapePairCallback = &OnChildPair;
@@ -527,6 +538,7 @@ bool PhysicsWorld::GetIgnoreCollision(ColliderId a, ColliderId b) const {
 }
 
 std::uint64_t PhysicsWorld::stepCount() const { return state_->steps; }
+std::uint64_t PhysicsWorld::BackendAllocations() { return gBackendAllocations.load(std::memory_order_relaxed); }
 const std::vector<ContactEvent>& PhysicsWorld::ContactEvents() const { return state_->events; }
 const std::vector<WorldContact>& PhysicsWorld::ContactPoints() const { return state_->points; }
 const std::vector<JointId>& PhysicsWorld::BrokenJoints() const { return state_->brokenJoints; }

@@ -43,6 +43,9 @@ public:
     // contact events of this step. A dt <= 0 or not finite does nothing.
     void Step(float dt);
     std::uint64_t stepCount() const;
+    // Blocks the physics library has allocated so far, in every world: allocation
+    // tests count them beside the global operator new, which the library bypasses.
+    static std::uint64_t BackendAllocations();
 
     // Pairs that entered, stayed or left in the last step, in a stable order.
     // Valid until the next Step.

@@ -137,10 +137,12 @@ bool PhysicsWorld::BuildJoint(JointId id, bool recapture) {
     WorldState& s = *state_;
     JointRecord* j = s.Joint(id);
     if (!j) return false;
-    s.ReleaseJoint(*j);
     ConfigurableJointDesc& d = j->desc;
     BodyRecord* a = s.Body(d.body);
-    if (!a) return false;
+    if (!a) {
+        s.ReleaseJoint(*j);
+        return false;
+    }
     BodyRecord* b = s.Body(d.connectedBody);
     if (!b) d.connectedBody = BodyId{};
 
@@ -168,12 +170,26 @@ bool PhysicsWorld::BuildJoint(JointId id, bool recapture) {
 
     const int aSlot = static_cast<int>(d.body.index);
     const int bSlot = b ? static_cast<int>(d.connectedBody.index) : -1;
+    const bool standIn = b && (d.connectedMassScale == 0.0f || d.massScale == 0.0f);
+    const bool holdB = standIn && d.connectedMassScale == 0.0f;
+    const int heldSlot = standIn ? (holdB ? bSlot : aSlot) : -1;
+    btGeneric6DofSpring2Constraint* c = j->constraint.get();
+    // The same bodies, held the same way: the constraint is set up again in place, so
+    // game code may lock and free axes from its callbacks without allocating.
+    if (c && j->heldBody == heldSlot && j->keptApart == (standIn && !d.enableCollision) &&
+        &c->getRigidBodyA() == (standIn && !holdB ? j->standIn.get() : a->rb.get()) &&
+        &c->getRigidBodyB() == (holdB ? j->standIn.get() : b ? b->rb.get() : &btTypedConstraint::getFixedBody())) {
+        if (!j->broken) s.world->removeConstraint(c);
+        c->setFrames(frameInA, frameInB);
+    } else {
+        s.ReleaseJoint(*j);
+        c = nullptr;
+    }
     btRigidBody* rbA = a->rb.get();
     btRigidBody* rbB = b ? b->rb.get() : &btTypedConstraint::getFixedBody();
     j->movedBody = aSlot;
-    if (b && (d.connectedMassScale == 0.0f || d.massScale == 0.0f)) {
+    if (!c && standIn) {
         // The held side is a kinematic copy the solver cannot push.
-        const bool holdB = d.connectedMassScale == 0.0f;
         BodyRecord& held = holdB ? *b : *a;
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, s.placeholderShape.get());
         j->standIn = std::make_unique<btRigidBody>(info);
@@ -193,7 +209,12 @@ bool PhysicsWorld::BuildJoint(JointId id, bool recapture) {
             s.RefreshFiltering(b->rb.get());
         }
     }
-    auto c = std::make_unique<btGeneric6DofSpring2Constraint>(*rbA, *rbB, frameInA, frameInB, RO_XYZ);
+    if (c) {
+        j->movedBody = holdB || !standIn ? aSlot : bSlot;
+    } else {
+        j->constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*rbA, *rbB, frameInA, frameInB, RO_XYZ);
+        c = j->constraint.get();
+    }
     float lo = 0.0f, hi = 0.0f;
     const float lin = std::fabs(d.linearLimit.limit);
     btVector3 linLo, linHi;
@@ -235,9 +256,8 @@ bool PhysicsWorld::BuildJoint(JointId id, bool recapture) {
     for (int axis = 0; axis < 6; ++axis) c->setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, axis);
     if (!j->feedback) j->feedback = std::make_unique<btJointFeedback>();
     c->setJointFeedback(j->feedback.get());
-    j->constraint = std::move(c);
     j->broken = false;
-    s.world->addConstraint(j->constraint.get(), !d.enableCollision);
+    s.world->addConstraint(c, !d.enableCollision);
     a->rb->activate(true);
     if (b) b->rb->activate(true);
     return true;
