@@ -160,6 +160,7 @@ void Destroy(Component* component) {
 void Scene::Destroy(SceneObject* object) {
     if (!object || object->destroyPending_ || !object->IsAlive()) return;
     object->destroyPending_ = true;
+    SceneObject::StructureChanged();
     object->RefreshActiveInHierarchy(); // inactive at once
     destroyObjects_.push_back(object);
 }
@@ -167,6 +168,7 @@ void Scene::Destroy(SceneObject* object) {
 void Scene::Destroy(Component* component) {
     if (!component || component->destroyPending_ || !component->IsAlive()) return;
     component->destroyPending_ = true;
+    SceneObject::StructureChanged();
     destroyComponents_.push_back(component);
 }
 
@@ -191,6 +193,7 @@ void Scene::RetireComponent(Component& c) {
 
 void Scene::DestroyNow(SceneObject& o) {
     o.destroyPending_ = true;
+    SceneObject::StructureChanged();
     o.activeInHierarchy_ = false;
     // Children first, so a parent's destroy step still sees a consistent subtree gone.
     while (!o.transform_.children_.empty()) {
@@ -238,6 +241,7 @@ void Scene::FlushDestroyed() {
                 if (owner.destroyPending_ && !owner.IsAlive()) continue;
                 RetireComponent(*c);
                 std::erase_if(owner.components_, [&](const auto& p) { return p.get() == c; });
+                SceneObject::StructureChanged();
             }
         }
         if (!destroyObjects_.empty()) {

@@ -13,7 +13,7 @@ SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), trans
     SetName(std::move(name));
 }
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() { StructureChanged(); }
 
 void SceneObject::RefreshActiveInHierarchy() {
     const Transform* parent = transform_.parent();
@@ -66,6 +66,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType
     raw->type_ = &type;
     raw->sequence_ = scene_->nextSequence_++;
     components_.push_back(std::move(c));
+    StructureChanged();
     if (activeInHierarchy()) scene_->AwakeAndEnable(*raw);
     return raw;
 }
@@ -99,6 +100,7 @@ void SceneObject::PropagateActivation(bool becameActive) {
 }
 
 void SceneObject::ChangeParent(SceneObject* newParent) {
+    StructureChanged();
     const bool wasActive = activeInHierarchy();
     std::unique_ptr<SceneObject> self;
     if (Transform* old = transform_.parent()) {

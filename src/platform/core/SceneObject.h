@@ -4,6 +4,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ public:
     // Position among the scene's roots (-1 when not a root).
     int RootIndex() const;
 
+    // Changes whenever any object gains a component, has one marked for
+    // destruction or removed, or has its children changed (parenting, order,
+    // destruction): while it stays the same, a search over objects' components
+    // that found nothing would find nothing again.
+    static std::uint64_t StructureVersion() { return structureVersion_; }
+
 private:
     friend class Scene;
     friend class Transform;
@@ -72,6 +79,8 @@ private:
     void PropagateActivation(bool becameActive);
     // Recomputes the cached hierarchy activity of this subtree.
     void RefreshActiveInHierarchy();
+    static void StructureChanged() { ++structureVersion_; }
+    static inline std::uint64_t structureVersion_ = 1;
 
     Scene* scene_;
     Transform transform_;

@@ -124,6 +124,7 @@ void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
 
 void Transform::DetachFromParent() {
     if (!parent_) return;
+    SceneObject::StructureChanged();
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
@@ -163,6 +164,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
+    SceneObject::StructureChanged();
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     index = std::clamp(index, 0, static_cast<int>(s.size()));

@@ -24,15 +24,18 @@
 #include "vehicle/core/TORVA_UpgradeComponent.h"
 #include "vehicle/core/TORVA_WheelCollider.h"
 
-namespace {
-
 template <class T>
-T* Cached(engine::Ref<T>& cache, const engine::Transform& root) {
-    if (!cache) cache.Reset(TORVA_TryGetComponentInChildren::Get<T>(root));
+T* TORVA_MainComponent::Cached(engine::Ref<T>& cache, Part part) {
+    if (cache) return cache.Get();
+    // Searched in vain and nothing has been added, removed or moved anywhere since:
+    // the search would find nothing again.
+    const std::uint64_t version = engine::SceneObject::StructureVersion();
+    std::uint64_t& missed = _missedAt[static_cast<std::size_t>(part)];
+    if (missed == version) return nullptr;
+    cache.Reset(TORVA_TryGetComponentInChildren::Get<T>(transform()));
+    if (!cache) missed = version;
     return cache.Get();
 }
-
-} // namespace
 
 TORVA_Settings* TORVA_MainComponent::TORVASettings() {
     if (!_TORVASettings) _TORVASettings.Reset(TORVA_Settings::Instance());
@@ -55,35 +58,35 @@ engine::Rigidbody* TORVA_MainComponent::Rigid() {
     return _rigid.Get();
 }
 
-TORVA_Engine* TORVA_MainComponent::Engine() { return Cached(_engine, transform()); }
+TORVA_Engine* TORVA_MainComponent::Engine() { return Cached(_engine, Part::Engine); }
 void TORVA_MainComponent::Engine(TORVA_Engine* value) { _engine.Reset(value); }
-TORVA_Clutch* TORVA_MainComponent::Clutch() { return Cached(_clutch, transform()); }
+TORVA_Clutch* TORVA_MainComponent::Clutch() { return Cached(_clutch, Part::Clutch); }
 void TORVA_MainComponent::Clutch(TORVA_Clutch* value) { _clutch.Reset(value); }
-TORVA_Gearbox* TORVA_MainComponent::Gearbox() { return Cached(_gearbox, transform()); }
+TORVA_Gearbox* TORVA_MainComponent::Gearbox() { return Cached(_gearbox, Part::Gearbox); }
 void TORVA_MainComponent::Gearbox(TORVA_Gearbox* value) { _gearbox.Reset(value); }
-TORVA_Differential* TORVA_MainComponent::Differential() { return Cached(_differential, transform()); }
+TORVA_Differential* TORVA_MainComponent::Differential() { return Cached(_differential, Part::Differential); }
 void TORVA_MainComponent::Differential(TORVA_Differential* value) { _differential.Reset(value); }
-TORVA_Axles* TORVA_MainComponent::AxleManager() { return Cached(_axles, transform()); }
+TORVA_Axles* TORVA_MainComponent::AxleManager() { return Cached(_axles, Part::Axles); }
 void TORVA_MainComponent::AxleManager(TORVA_Axles* value) { _axles.Reset(value); }
-TORVA_AeroDynamics* TORVA_MainComponent::AeroDynamics() { return Cached(_aero, transform()); }
+TORVA_AeroDynamics* TORVA_MainComponent::AeroDynamics() { return Cached(_aero, Part::Aero); }
 void TORVA_MainComponent::AeroDynamics(TORVA_AeroDynamics* value) { _aero.Reset(value); }
-TORVA_Input* TORVA_MainComponent::Inputs() { return Cached(_inputs, transform()); }
+TORVA_Input* TORVA_MainComponent::Inputs() { return Cached(_inputs, Part::Inputs); }
 void TORVA_MainComponent::Inputs(TORVA_Input* value) { _inputs.Reset(value); }
-TORVA_Audio* TORVA_MainComponent::Audio() { return Cached(_audio, transform()); }
+TORVA_Audio* TORVA_MainComponent::Audio() { return Cached(_audio, Part::Audio); }
 void TORVA_MainComponent::Audio(TORVA_Audio* value) { _audio.Reset(value); }
-TORVA_Lights* TORVA_MainComponent::Lights() { return Cached(_lights, transform()); }
+TORVA_Lights* TORVA_MainComponent::Lights() { return Cached(_lights, Part::Lights); }
 void TORVA_MainComponent::Lights(TORVA_Lights* value) { _lights.Reset(value); }
-TORVA_Stability* TORVA_MainComponent::Stability() { return Cached(_stability, transform()); }
+TORVA_Stability* TORVA_MainComponent::Stability() { return Cached(_stability, Part::Stability); }
 void TORVA_MainComponent::Stability(TORVA_Stability* value) { _stability.Reset(value); }
-TORVA_Damage* TORVA_MainComponent::Damage() { return Cached(_damage, transform()); }
+TORVA_Damage* TORVA_MainComponent::Damage() { return Cached(_damage, Part::Damage); }
 void TORVA_MainComponent::Damage(TORVA_Damage* value) { _damage.Reset(value); }
-TORVA_Particles* TORVA_MainComponent::Particles() { return Cached(_particles, transform()); }
+TORVA_Particles* TORVA_MainComponent::Particles() { return Cached(_particles, Part::Particles); }
 void TORVA_MainComponent::Particles(TORVA_Particles* value) { _particles.Reset(value); }
-TORVA_Customizer* TORVA_MainComponent::Customizer() { return Cached(_customizer, transform()); }
+TORVA_Customizer* TORVA_MainComponent::Customizer() { return Cached(_customizer, Part::Customizer); }
 void TORVA_MainComponent::Customizer(TORVA_Customizer* value) { _customizer.Reset(value); }
-TORVA_Lod* TORVA_MainComponent::LOD() { return Cached(_LOD, transform()); }
+TORVA_Lod* TORVA_MainComponent::LOD() { return Cached(_LOD, Part::Lod); }
 void TORVA_MainComponent::LOD(TORVA_Lod* value) { _LOD.Reset(value); }
-TORVA_OtherAddons* TORVA_MainComponent::OtherAddonsManager() { return Cached(_otherAddons, transform()); }
+TORVA_OtherAddons* TORVA_MainComponent::OtherAddonsManager() { return Cached(_otherAddons, Part::OtherAddons); }
 void TORVA_MainComponent::OtherAddonsManager(TORVA_OtherAddons* value) { _otherAddons.Reset(value); }
 
 const std::vector<engine::Ref<TORVA_WheelCollider>>& TORVA_MainComponent::AllWheelColliders() {

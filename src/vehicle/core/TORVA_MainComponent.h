@@ -2,6 +2,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -33,8 +34,10 @@ class TORVA_WheelCollider;
 
 // Base of the vehicle root: lazily found, cached references to every
 // sub-component, collected and initialised at start-up. A getter that finds
-// nothing returns null and leaves its cache empty, so the next read searches
-// again. Sub-components are searched on the root's direct children only.
+// nothing returns null and leaves its cache empty, so a later read finds a
+// part added since (the search itself is skipped while nothing anywhere has
+// gained or lost a component or a child). Sub-components are searched on the
+// root's direct children only.
 class TORVA_MainComponent : public engine::Component {
 public:
     TORVA_Settings* TORVASettings();
@@ -131,6 +134,13 @@ protected:
     engine::Ref<TORVA_Lod> _LOD;
 
 private:
+    enum class Part { Engine, Clutch, Gearbox, Differential, Axles, Aero, Inputs, Audio, Lights, Stability, Damage,
+                      Particles, Customizer, Lod, OtherAddons, Count };
+    template <class T>
+    T* Cached(engine::Ref<T>& cache, Part part);
+    // The structure version at each part's last search that found nothing.
+    std::uint64_t _missedAt[static_cast<std::size_t>(Part::Count)] = {};
+
     TORVA_Axle* FindEndAxle(bool front);
     template <class Flag>
     std::vector<TORVA_Axle*>& RefillAxles(std::vector<TORVA_Axle*>& list, Flag flag);
