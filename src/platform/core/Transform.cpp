@@ -10,6 +10,7 @@ void Transform::MarkDirty() {
     // The subtree's world poses derive from ours: invalidate them all. Trees are
     // shallow (a vehicle is a few levels), so the walk is cheap.
     dirty_ = true;
+    rotationDirty_ = true;
     ++version_;
     for (Transform* c : children_) c->MarkDirty();
 }
@@ -35,25 +36,33 @@ void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& 
 const Matrix4x4& Transform::localToWorldMatrix() const {
     if (dirty_) {
         const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-        if (parent_) {
-            world_ = parent_->localToWorldMatrix() * local;
-            worldRotation_ = (parent_->rotation() * localRotation_).Normalized();
-        } else {
-            world_ = local;
-            worldRotation_ = localRotation_;
-        }
+        world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
         dirty_ = false;
     }
     return world_;
 }
 
 Vector3 Transform::position() const {
-    const Matrix4x4& m = localToWorldMatrix();
-    return {m.m[3][0], m.m[3][1], m.m[3][2]};
+    if (!dirty_) return {world_.m[3][0], world_.m[3][1], world_.m[3][2]};
+    if (!parent_) return localPosition_;
+    // The translation column of parent * TRS(local), summed exactly as the
+    // matrix product sums it; the rotation and scale do not enter it.
+    const Matrix4x4& p = parent_->localToWorldMatrix();
+    const float t[4] = {localPosition_.x, localPosition_.y, localPosition_.z, 1.0f};
+    float out[3];
+    for (int row = 0; row < 3; ++row) {
+        float s = 0.0f;
+        for (int k = 0; k < 4; ++k) s += p.m[k][row] * t[k];
+        out[row] = s;
+    }
+    return {out[0], out[1], out[2]};
 }
 
 Quaternion Transform::rotation() const {
-    localToWorldMatrix();
+    if (rotationDirty_) {
+        worldRotation_ = parent_ ? (parent_->rotation() * localRotation_).Normalized() : localRotation_;
+        rotationDirty_ = false;
+    }
     return worldRotation_;
 }
 

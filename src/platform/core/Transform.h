@@ -87,9 +87,12 @@ private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
+    // The world matrix and rotation are derived on demand, each when first read
+    // after a change; position() reads the matrix's translation without it.
     mutable Matrix4x4 world_;
     mutable Quaternion worldRotation_;
     mutable bool dirty_ = true;
+    mutable bool rotationDirty_ = true;
     std::uint32_t version_ = 0;
 };
 
