@@ -227,6 +227,8 @@ public:
     bool GetWheelGroundHit(WheelId wheel, WheelGroundHit& hit) const;
     // Centre and rotation (steer and spin included) of the wheel, world.
     void GetWheelWorldPose(WheelId wheel, Vector3& position, Quaternion& rotation) const;
+    // The same centre, for callers that do not need the rotation.
+    Vector3 GetWheelWorldPosition(WheelId wheel) const;
     float GetWheelSprungMass(WheelId wheel) const; // kg of the body carried by this wheel
     float GetWheelSuspensionCompression(WheelId wheel) const; // m, 0 fully extended
     BodyId GetWheelBody(WheelId wheel) const;

@@ -569,6 +569,20 @@ bool PhysicsWorld::GetWheelGroundHit(WheelId id, WheelGroundHit& hit) const {
     hit = w->state.hit;
     return true;
 }
+namespace {
+
+// The wheel's centre and its mount's rotation, from the body's current pose, so
+// a pose written between steps shows at once.
+Vector3 WheelCentre(const WorldState& s, const WheelRecord& w, Quaternion& mount) {
+    const BodyRecord& b = s.bodies[static_cast<std::size_t>(w.body)];
+    const WheelSettings& ws = w.settings;
+    mount = b.pose.rotation * ws.mountRotation;
+    const Vector3 top = b.pose.position + b.pose.rotation * (ws.mountPosition + ws.mountRotation * ws.center);
+    return top - (mount * Vector3::Up()) * (ws.suspensionDistance - s.CurrentCompression(w));
+}
+
+} // namespace
+
 void PhysicsWorld::GetWheelWorldPose(WheelId id, Vector3& position, Quaternion& rotation) const {
     const WheelRecord* w = state_->Wheel(id);
     if (!w) {
@@ -576,14 +590,15 @@ void PhysicsWorld::GetWheelWorldPose(WheelId id, Vector3& position, Quaternion& 
         rotation = Quaternion::Identity();
         return;
     }
-    const WorldState& s = *state_;
-    const BodyRecord& b = s.bodies[static_cast<std::size_t>(w->body)];
-    const WheelSettings& ws = w->settings;
-    // From the body's current pose, so a pose written between steps shows at once.
-    const Quaternion mount = b.pose.rotation * ws.mountRotation;
-    const Vector3 top = b.pose.position + b.pose.rotation * (ws.mountPosition + ws.mountRotation * ws.center);
-    position = top - (mount * Vector3::Up()) * (ws.suspensionDistance - s.CurrentCompression(*w));
+    Quaternion mount;
+    position = WheelCentre(*state_, *w, mount);
     rotation = mount * Quaternion::Euler(w->state.spinAngle, w->inputs.steerAngle, 0.0f);
+}
+Vector3 PhysicsWorld::GetWheelWorldPosition(WheelId id) const {
+    const WheelRecord* w = state_->Wheel(id);
+    if (!w) return Vector3::Zero();
+    Quaternion mount;
+    return WheelCentre(*state_, *w, mount);
 }
 float PhysicsWorld::GetWheelSprungMass(WheelId id) const {
     const WheelRecord* w = state_->Wheel(id);

@@ -212,6 +212,12 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
     rotation = r * Quaternion::Euler(0.0f, steerAngle_, 0.0f);
 }
 
+Vector3 WheelCollider::GetWorldPosition() const {
+    if (Alive(system_, id_)) return system_->world().GetWheelWorldPosition(id_);
+    const Quaternion r = transform().rotation();
+    return transform().TransformPoint(settings_.center) - (r * Vector3::Up()) * settings_.suspensionDistance;
+}
+
 void WheelCollider::ConfigureVehicleSubsteps(float speedThreshold, int below, int above) {
     substepThreshold_ = std::isfinite(speedThreshold) ? std::max(speedThreshold, 0.0f) : 5.0f;
     stepsBelow_ = below;

@@ -71,6 +71,8 @@ public:
     bool GetGroundHit(WheelHit& hit) const;
     // Centre and rotation of the wheel, steering and spin included.
     void GetWorldPose(Vector3& position, Quaternion& rotation) const;
+    // The same centre alone (cheaper: no rotation is worked out).
+    Vector3 GetWorldPosition() const;
     float sprungMass() const;
     // World box of the tyre (radius and width about the axle at the current pose);
     // empty at the object while the wheel is off.

@@ -497,9 +497,7 @@ void TORVA_WheelCollider::AlignWheel(engine::WheelCollider& physical) {
     if (!on) return;
 
     wheelRotation += physical.rpm() * 6.0f * engine::Time::deltaTime();
-    engine::Vector3 position;
-    engine::Quaternion rotation;
-    physical.GetWorldPose(position, rotation);
+    const engine::Vector3 position = physical.GetWorldPosition();
     engine::Transform& t = model->transform();
     const engine::Transform& self = transform();
     t.SetPositionAndRotation(position,
