@@ -6,17 +6,26 @@
 
 namespace engine {
 
-Quaternion Quaternion::AngleAxis(float angleDeg, const Vector3& axis) {
-    const Vector3 n = axis.Normalized();
-    if (n.SqrMagnitude() == 0.0f) return Identity();
+namespace {
+
+// Turn about a unit axis, which normalising would leave exactly as it is.
+Quaternion UnitAngleAxis(float angleDeg, const Vector3& n) {
     const float half = angleDeg * Mathf::Deg2Rad * 0.5f;
     const float s = std::sin(half);
     return {n.x * s, n.y * s, n.z * s, std::cos(half)};
 }
 
+} // namespace
+
+Quaternion Quaternion::AngleAxis(float angleDeg, const Vector3& axis) {
+    const Vector3 n = axis.Normalized();
+    if (n.SqrMagnitude() == 0.0f) return Identity();
+    return UnitAngleAxis(angleDeg, n);
+}
+
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
-    return AngleAxis(yDeg, Vector3::Up()) * AngleAxis(xDeg, Vector3::Right()) *
-           AngleAxis(zDeg, Vector3::Forward());
+    return UnitAngleAxis(yDeg, Vector3::Up()) * UnitAngleAxis(xDeg, Vector3::Right()) *
+           UnitAngleAxis(zDeg, Vector3::Forward());
 }
 
 bool Quaternion::IsFinite() const {
