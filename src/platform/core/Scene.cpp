@@ -360,12 +360,19 @@ void Scene::ResumeRoutines(RoutineWait kind) {
     }
 }
 
+// Routines are kept in the order they started, and ids rise with each start:
+// the list is sorted by id, so one is found by bisection.
+std::vector<Scene::RoutineEntry>::const_iterator Scene::FindRoutine(RoutineId id) const {
+    const auto it = std::lower_bound(routines_.begin(), routines_.end(), id,
+                                     [](const RoutineEntry& e, RoutineId wanted) { return e.id < wanted; });
+    return it != routines_.end() && it->id == id ? it : routines_.end();
+}
+
 void Scene::StopRoutine(RoutineId id) {
-    for (auto& e : routines_)
-        if (e.id == id && !e.finished) {
-            e.finished = true;
-            compactRoutines_ = true;
-        }
+    const auto it = FindRoutine(id);
+    if (it == routines_.end() || it->finished) return;
+    routines_[static_cast<std::size_t>(it - routines_.begin())].finished = true;
+    compactRoutines_ = true;
 }
 
 void Scene::StopRoutinesOf(const Component& owner) {
@@ -377,9 +384,8 @@ void Scene::StopRoutinesOf(const Component& owner) {
 }
 
 bool Scene::IsRoutineRunning(RoutineId id) const {
-    for (const auto& e : routines_)
-        if (e.id == id) return !e.finished;
-    return false;
+    const auto it = FindRoutine(id);
+    return it != routines_.end() && !it->finished;
 }
 
 std::size_t Scene::RoutineCount() const {

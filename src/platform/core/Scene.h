@@ -97,6 +97,7 @@ private:
     void Compact(StepList& list, std::uint32_t bit);
     template <class F> void RunList(StepList& list, std::uint32_t bit, F&& call);
     void Resume(std::size_t index);
+    std::vector<RoutineEntry>::const_iterator FindRoutine(RoutineId id) const;
     void DestroyNow(SceneObject& o);
     void RetireComponent(Component& c);
     void Unlink(SceneObject& o);
