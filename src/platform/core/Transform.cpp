@@ -7,12 +7,8 @@
 namespace engine {
 
 void Transform::MarkDirty() {
-    // The subtree's world poses derive from ours: invalidate them all. Trees are
-    // shallow (a vehicle is a few levels), so the walk is cheap.
-    dirty_ = true;
-    rotationDirty_ = true;
-    ++version_;
-    for (Transform* c : children_) c->MarkDirty();
+    // The subtree's world poses derive from ours; they see the new stamp when read.
+    stamp_ = ++clock_;
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {
@@ -34,16 +30,17 @@ void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& 
 }
 
 const Matrix4x4& Transform::localToWorldMatrix() const {
-    if (dirty_) {
+    const std::uint64_t stamp = Stamp();
+    if (matrixStamp_ != stamp) {
         const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
         world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
-        dirty_ = false;
+        matrixStamp_ = stamp;
     }
     return world_;
 }
 
 Vector3 Transform::position() const {
-    if (!dirty_) return {world_.m[3][0], world_.m[3][1], world_.m[3][2]};
+    if (matrixStamp_ == Stamp()) return {world_.m[3][0], world_.m[3][1], world_.m[3][2]};
     if (!parent_) return localPosition_;
     // The translation column of parent * TRS(local), summed exactly as the
     // matrix product sums it; the rotation and scale do not enter it.
@@ -59,9 +56,10 @@ Vector3 Transform::position() const {
 }
 
 Quaternion Transform::rotation() const {
-    if (rotationDirty_) {
+    const std::uint64_t stamp = Stamp();
+    if (rotationStamp_ != stamp) {
         worldRotation_ = parent_ ? (parent_->rotation() * localRotation_).Normalized() : localRotation_;
-        rotationDirty_ = false;
+        rotationStamp_ = stamp;
     }
     return worldRotation_;
 }

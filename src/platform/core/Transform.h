@@ -71,15 +71,21 @@ public:
     Transform* root() const;
     bool IsChildOf(const Transform& other) const; // true for itself too
 
-    // Bumped whenever this pose or an ancestor's changes; physics uses it to
-    // notice teleports written by game code.
-    std::uint32_t version() const { return version_; }
+    // Changes (and never returns to an earlier value) whenever this pose or an
+    // ancestor's changes; physics uses it to notice teleports written by game code.
+    std::uint32_t version() const { return static_cast<std::uint32_t>(Stamp()); }
 
 private:
     friend class SceneObject;
     friend class Scene;
     void MarkDirty();
     void DetachFromParent();
+    // The latest change stamp of this transform and its ancestors.
+    std::uint64_t Stamp() const {
+        std::uint64_t s = stamp_;
+        for (const Transform* p = parent_; p; p = p->parent_) s = p->stamp_ > s ? p->stamp_ : s;
+        return s;
+    }
 
     SceneObject* owner_;
     Transform* parent_ = nullptr;
@@ -87,13 +93,18 @@ private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
+    // Every change of a local pose or a parent takes the next tick of one clock.
     // The world matrix and rotation are derived on demand, each when first read
-    // after a change; position() reads the matrix's translation without it.
+    // after a change, and remember the stamp they were derived at: they are out
+    // of date once this transform or an ancestor has a later one. So a change
+    // touches only the transform changed, not its subtree. position() reads the
+    // matrix's translation without building it.
+    static inline std::uint64_t clock_ = 0;
+    std::uint64_t stamp_ = ++clock_;
+    mutable std::uint64_t matrixStamp_ = 0;
+    mutable std::uint64_t rotationStamp_ = 0;
     mutable Matrix4x4 world_;
     mutable Quaternion worldRotation_;
-    mutable bool dirty_ = true;
-    mutable bool rotationDirty_ = true;
-    std::uint32_t version_ = 0;
 };
 
 } // namespace engine
