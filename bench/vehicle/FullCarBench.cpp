@@ -4,6 +4,9 @@
 // and 1,000 cars, beside Bullet's own btRaycastVehicle carrying the same sedan
 // numbers (mass, chassis, wheel geometry, springs) in the same run. One frame
 // is one physics step of 0.02 s. Allocations in the timed frames are counted.
+// Each frame is also split in two: its physics step (every FixedUpdate and the
+// world step) and the rest (input, Update, LateUpdate, sound, the null render),
+// which a game running faster than its physics rate pays per frame instead.
 #include "platform/app/HeadlessRunner.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -21,8 +24,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,9 +56,28 @@ struct Pattern {
 
 // ---------------------------------------------------------------- ours
 
+using Clock = std::chrono::steady_clock;
+
+// Runs first in both the physics step and the frame's Update, and notes when
+// each begins.
+class StepClock : public engine::Component {
+public:
+    static constexpr const char* TypeNameStatic() { return "BenchStepClock"; }
+    static constexpr int kExecutionOrder = std::numeric_limits<int>::min();
+    Clock::time_point fixedStart, updateStart;
+    bool stepped = false;
+    void FixedUpdate() override {
+        if (stepped) return;
+        stepped = true;
+        fixedStart = Clock::now();
+    }
+    void Update() override { updateStart = Clock::now(); }
+};
+
 struct SedanScene {
     std::unique_ptr<engine::HeadlessRunner> runner;
     std::vector<TORVA_Input*> inputs;
+    StepClock* clock = nullptr;
     Pattern pattern;
     int step = 0;
 
@@ -79,6 +103,7 @@ struct SedanScene {
             car->Inputs()->SetEnabled(false);
             inputs.push_back(car->Inputs());
         }
+        clock = engine::SceneObject::Create("Bench clock")->AddComponent<StepClock>();
         for (int i = 0; i < 150; ++i) Step(); // settled, shifted, skidded: every list sized
     }
     ~SedanScene() {
@@ -92,8 +117,10 @@ struct SedanScene {
             in->brakeInput = pattern.brake;
             in->steerInput = pattern.steer;
         }
+        clock->stepped = false;
         runner->Step();
     }
+    double PhysicsSeconds() const { return std::chrono::duration<double>(clock->updateStart - clock->fixedStart).count(); }
 };
 
 // ---------------------------------------------------------------- btRaycastVehicle
@@ -179,12 +206,15 @@ void Ours(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     SedanScene scene(n);
     std::size_t allocations = 0;
+    double physics = 0.0;
     for (auto _ : state) {
         testsupport::AllocationScope scope;
         scene.Step();
         allocations += scope.Allocations();
+        physics += scene.PhysicsSeconds();
     }
     state.SetItemsProcessed(state.iterations() * n); // car steps
+    state.counters["physics_us/car"] = benchmark::Counter(physics * 1e6 / static_cast<double>(state.iterations() * n));
     // Gear changes play one-shot sounds, which are made on demand.
     state.counters["allocations/step"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
@@ -211,20 +241,25 @@ public:
             const auto slash = name.find('/');
             const int n = std::stoi(name.substr(slash + 1));
             perCar[name.substr(0, slash)][n] = r.GetAdjustedRealTime() / n;
+            if (auto it = r.counters.find("physics_us/car"); it != r.counters.end()) physicsPerCar[n] = it->second;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nCost per car per physics step (us), full sedan / btRaycastVehicle:\n");
-        std::printf("%8s %14s %18s %8s\n", "cars", "full sedan", "btRaycastVehicle", "ratio");
+        std::printf("%8s %12s %14s %18s %12s %12s\n", "cars", "whole frame", "physics step", "btRaycastVehicle",
+                    "ratio frame", "ratio step");
         for (int n : {1, 1000}) {
             const auto& o = perCar["FullSedan"];
             const auto& b = perCar["btRaycastVehicle"];
             if (!o.count(n) || !b.count(n)) continue;
-            std::printf("%8d %14.3f %18.3f %8.2f\n", n, o.at(n), b.at(n), o.at(n) / b.at(n));
+            const double step = physicsPerCar.count(n) ? physicsPerCar.at(n) : 0.0;
+            std::printf("%8d %12.3f %14.3f %18.3f %12.2f %12.2f\n", n, o.at(n), step, b.at(n), o.at(n) / b.at(n),
+                        step / b.at(n));
         }
     }
     std::map<std::string, std::map<int, double>> perCar;
+    std::map<int, double> physicsPerCar;
 };
 
 } // namespace
