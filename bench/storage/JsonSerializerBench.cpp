@@ -2,14 +2,12 @@
 // dump and parse of the same document (the peer: what the visitors add).
 #include "platform/storage/JsonSerializer.h"
 
+#include "TimePair.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // About the size and shape of a customization loadout.
 struct Tuning {
@@ -49,25 +47,7 @@ struct Loadout {
     }
 };
 
-template <class Ours, class Peer>
-void TimePair(benchmark::State& state, Ours&& ours, Peer&& peer) {
-    double oursSeconds = 0.0, peerSeconds = 0.0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        ours();
-        const auto t1 = Clock::now();
-        peer();
-        const auto t2 = Clock::now();
-        const double o = std::chrono::duration<double>(t1 - t0).count();
-        oursSeconds += o;
-        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(o);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["us"] = oursSeconds / n * 1e6;
-    state.counters["peer_us"] = peerSeconds / n * 1e6;
-    state.counters["ratio"] = peerSeconds > 0.0 ? oursSeconds / peerSeconds : 0.0;
-}
+using storagebench::TimePair;
 
 void BM_ToJson(benchmark::State& state) {
     Loadout l;

@@ -4,18 +4,17 @@
 // the ratio to the raw peer ("ratio" near 1: the store adds little).
 #include "platform/storage/PreferenceStore.h"
 
+#include "TimePair.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string TempPath(const char* name) {
     return (std::filesystem::temp_directory_path() / ("torva-bench-" + std::to_string(getpid()) + "-" + name)).string();
@@ -73,25 +72,7 @@ private:
     sqlite3_stmt* select_ = nullptr;
 };
 
-template <class Ours, class Peer>
-void TimePair(benchmark::State& state, Ours&& ours, Peer&& peer) {
-    double oursSeconds = 0.0, peerSeconds = 0.0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        ours();
-        const auto t1 = Clock::now();
-        peer();
-        const auto t2 = Clock::now();
-        const double o = std::chrono::duration<double>(t1 - t0).count();
-        oursSeconds += o;
-        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(o);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["us"] = oursSeconds / n * 1e6;
-    state.counters["peer_us"] = peerSeconds / n * 1e6;
-    state.counters["ratio"] = peerSeconds > 0.0 ? oursSeconds / peerSeconds : 0.0;
-}
+using storagebench::TimePair;
 
 void BM_SetInt(benchmark::State& state) {
     const std::string oursPath = TempPath("ours.db"), peerPath = TempPath("peer.db");
