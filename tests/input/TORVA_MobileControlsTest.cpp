@@ -340,7 +340,7 @@ namespace {
 TEST(VehicleMobileTypes, SceneFilesCanNameEveryControl) {
     RegisterVehicleMobileTypes();
     for (const char* name : {"TORVA_UIController", "TORVA_UI_Joystick", "TORVA_UI_SteeringWheelController",
-                             "TORVA_MobileInputs"})
+                             "TORVA_MobileInputs", "TORVA_UI_MobileDrag"})
         EXPECT_NE(engine::ComponentTypes::Find(name), nullptr) << name;
 }
 

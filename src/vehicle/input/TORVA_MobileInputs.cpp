@@ -5,6 +5,9 @@
 #include "platform/input/InputDevice.h"
 #include "platform/input/InputSystem.h"
 #include "platform/math/Mathf.h"
+#include "vehicle/core/TORVA_CarController.h"
+#include "vehicle/core/TORVA_OtherAddons.h"
+#include "vehicle/core/TORVA_SceneManager.h"
 #include "vehicle/core/TORVA_Settings.h"
 
 namespace {
@@ -30,6 +33,13 @@ TORVA_MobileInputs* TORVA_MobileInputs::Instance() {
     return instance_.Get();
 }
 
+// Looked up, never made: the on-screen controls have no business creating a
+// registry (and with it the registry's frame-rate and physics overrides).
+TORVA_SceneManager* TORVA_MobileInputs::Registry() {
+    if (!registry_) registry_.Reset(engine::Scene::Current().FindFirstActive<TORVA_SceneManager>());
+    return registry_.Get();
+}
+
 void TORVA_MobileInputs::Update() {
     TORVA_Settings* settings = TORVASettings();
     if (!settings) return;
@@ -39,6 +49,13 @@ void TORVA_MobileInputs::Update() {
         return;
     }
     if (canvas && !canvas->activeSelf()) canvas->SetActive(true);
+
+    // The nitrous button only for a vehicle that has nitrous; without a player
+    // vehicle it stays as the scene left it.
+    if (TORVA_SceneManager* registry = Registry(); registry && registry->activePlayerVehicle) {
+        TORVA_OtherAddons* addons = registry->activePlayerVehicle->OtherAddonsManager();
+        Show(nos, addons && addons->Nos());
+    }
 
     using Type = TORVA_Settings::MobileController;
     const Type type = settings->mobileController;

@@ -7,8 +7,11 @@
 #include "vehicle/input/TORVA_UI_Joystick.h"
 #include "vehicle/input/TORVA_UI_SteeringWheelController.h"
 
+class TORVA_SceneManager;
+
 // Gathers the on-screen driving controls into five values every frame, and
-// shows only the controls of the selected mobile controller type. One per scene.
+// shows only the controls of the selected mobile controller type and the
+// nitrous button only for a vehicle with nitrous. One per scene.
 class TORVA_MobileInputs : public TORVA_GenericComponent {
 public:
     static constexpr const char* TypeNameStatic() { return "TORVA_MobileInputs"; }
@@ -36,5 +39,8 @@ public:
     void Describe(engine::FieldVisitor& v) override;
 
 private:
+    TORVA_SceneManager* Registry(); // the scene's vehicle registry, or null
+
     static inline engine::Ref<TORVA_MobileInputs> instance_;
+    engine::Ref<TORVA_SceneManager> registry_;
 };

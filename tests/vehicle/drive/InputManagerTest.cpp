@@ -14,6 +14,9 @@
 #include "platform/ui/RectTransform.h"
 #include "vehicle/core/TORVA_CarController.h"
 #include "vehicle/core/TORVA_Engine.h"
+#include "vehicle/core/TORVA_Nos.h"
+#include "vehicle/core/TORVA_OtherAddons.h"
+#include "vehicle/core/TORVA_SceneManager.h"
 #include "vehicle/input/TORVA_InputActions.h"
 #include "vehicle/input/TORVA_MobileInputs.h"
 #include "vehicle/input/TORVA_UIController.h"
@@ -387,4 +390,49 @@ TEST_F(MobileSource, TheOnScreenPedalsReplaceTheKeysAndLeaveTheClutchAlone) {
     settings->mobileControllerEnabled = false;
     Frame();
     EXPECT_EQ(Record().throttleInput, 1.0f) << "the keys again";
+}
+
+TEST_F(MobileSource, TheNitrousButtonShowsOnlyForAPlayerVehicleWithNitrous) {
+    settings->mobileControllerEnabled = true;
+    TORVA_UIController* nos = Pedal("Nos", {700, 250});
+    auto* mobile = engine::SceneObject::Create("Mobile")->AddComponent<TORVA_MobileInputs>();
+    mobile->mobileCanvas = canvas;
+    mobile->nos = nos;
+    struct Case {
+        const char* name;
+        bool registry, vehicle, addons, nitrous;
+        bool shownBefore, shown;
+    };
+    const Case cases[] = {
+        {"no registry: left shown", false, true, true, false, true, true},
+        {"no registry: left hidden", false, true, true, true, false, false},
+        {"a registry without a player vehicle", true, false, false, false, false, false},
+        {"a player vehicle with nitrous", true, true, true, true, false, true},
+        {"a player vehicle with add-ons but no nitrous", true, true, true, false, true, false},
+        {"a player vehicle without add-ons", true, true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nos->sceneObject().SetActive(c.shownBefore);
+        // Made before the vehicle, so the vehicle's announcement makes it the player's.
+        TORVA_SceneManager* registry = c.registry ? TORVA_SceneManager::Instance() : nullptr;
+        engine::SceneObject* vehicle = nullptr;
+        if (c.vehicle) {
+            vehicletest::Car car = vehicletest::BuildCar({.body = false, .wheels = false});
+            vehicle = car.root;
+            if (c.addons) {
+                auto* addons = vehicletest::AddChild<TORVA_OtherAddons>(car.root, "OtherAddons");
+                if (c.nitrous) vehicletest::AddChild<TORVA_Nos>(&addons->sceneObject(), "Nos");
+            }
+        }
+        Frame(2);
+        EXPECT_EQ(nos->sceneObject().activeSelf(), c.shown);
+        if (!c.registry) {
+            EXPECT_EQ(engine::Scene::Current().FindFirstActive<TORVA_SceneManager>(), nullptr)
+                << "the controls only look for a registry";
+        }
+        if (vehicle) engine::Destroy(vehicle);
+        if (registry) engine::Destroy(&registry->sceneObject());
+        Frame();
+    }
 }
