@@ -497,17 +497,28 @@ void TORVA_WheelCollider::AlignWheel(engine::WheelCollider& physical) {
     if (!on) return;
 
     wheelRotation += physical.rpm() * 6.0f * engine::Time::deltaTime();
-    const engine::Vector3 position = physical.GetWorldPosition();
     engine::Transform& t = model->transform();
-    const engine::Transform& self = transform();
-    t.SetPositionAndRotation(position,
-                             self.rotation() * engine::Quaternion::Euler(wheelRotation, physical.steerAngle(), 0.0f));
+    const engine::Pose pose = VisualWheelPose(transform(), t.parent(), physical.GetWorldPosition(), wheelRotation,
+                                              physical.steerAngle(), camber, caster, offset);
+    t.SetLocalPositionAndRotation(pose.position, pose.rotation);
+}
 
-    const bool right = self.localPosition().x >= 0.0f;
-    const engine::Vector3 selfRight = self.right();
-    t.SetPosition(t.position() + selfRight * (right ? -offset : offset));
-    t.RotateAround(t.position(), self.forward(), right ? camber : -camber);
-    t.RotateAround(t.position(), selfRight, right ? caster : -caster);
+engine::Pose TORVA_WheelCollider::VisualWheelPose(const engine::Transform& wheel, const engine::Transform* modelParent,
+                                                  const engine::Vector3& centre, float spin, float steer,
+                                                  float camber, float caster, float offset) {
+    const float side = wheel.localPosition().x >= 0.0f ? 1.0f : -1.0f;
+    const engine::Quaternion frame = wheel.rotation();
+    const engine::Vector3 position = centre + (frame * engine::Vector3::Right()) * (-side * offset);
+    // Camber and caster turn about the wheel object's own forward and right
+    // axes, which is the same as turning about the unit axes inside its frame:
+    // one product, with no world axes to build and no pose to write between.
+    engine::Quaternion local = engine::Quaternion::Euler(spin, steer, 0.0f);
+    if (camber != 0.0f) local = engine::Quaternion::AngleAxis(side * camber, engine::Vector3::Forward()) * local;
+    if (caster != 0.0f) local = engine::Quaternion::AngleAxis(side * caster, engine::Vector3::Right()) * local;
+    const engine::Quaternion rotation = frame * local;
+    if (!modelParent) return {position, rotation};
+    return {modelParent->InverseTransformPoint(position),
+            engine::Quaternion::Inverse(modelParent->rotation()) * rotation};
 }
 
 void TORVA_WheelCollider::Describe(engine::FieldVisitor& v) {

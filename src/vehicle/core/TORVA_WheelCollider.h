@@ -2,6 +2,7 @@
 #include "platform/core/Reference.h"
 #include "platform/core/SceneObject.h"
 #include "platform/math/Vector3.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/physics/WheelFrictionCurve.h"
 #include "vehicle/core/TORVA_Component.h"
@@ -96,6 +97,15 @@ public:
     void FitRadius(float radius);
     // Position in the terrain's splat-map grid (x and z; y is 0). Not clamped.
     static engine::Vector3 ConvertToSplatMapCoordinate(const engine::Terrain& terrain, const engine::Vector3& position);
+    // The visual wheel's pose relative to `modelParent` (the world when null),
+    // for a wheel object `wheel` whose physics wheel centre is `centre`: moved
+    // `offset` inwards along the wheel's right axis, turned by the wheel's
+    // rotation, then by `spin` about its axle and `steer` about its up axis, then
+    // by camber about the wheel's forward axis and caster about its right axis
+    // (both mirrored on the left-hand side, local x < 0). Angles in degrees.
+    static engine::Pose VisualWheelPose(const engine::Transform& wheel, const engine::Transform* modelParent,
+                                        const engine::Vector3& centre, float spin, float steer, float camber,
+                                        float caster, float offset);
     void Reload() override;
 
     // Where the last skidmark point was placed: the contact moved ahead by one

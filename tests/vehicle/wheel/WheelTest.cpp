@@ -224,6 +224,72 @@ TEST_F(WheelTest, TheVisualWheelSpinsOnItsPivotWhereThePhysicsWheelIs) {
     EXPECT_TRUE(w.wheelModel->activeSelf());
 }
 
+TEST_F(WheelTest, TheVisualWheelPoseIsTheWheelTurnedBySpinSteerCamberAndCaster) {
+    // The straightforward construction: place the model at the centre with the
+    // wheel's rotation and the spin and steer, move it inwards, then turn it
+    // about its own position around the wheel's forward and right axes.
+    auto reference = [](engine::Transform& t, const engine::Transform& self, const engine::Vector3& centre, float spin,
+                        float steer, float camber, float caster, float offset) {
+        const bool right = self.localPosition().x >= 0.0f;
+        t.SetPositionAndRotation(centre, self.rotation() * engine::Quaternion::Euler(spin, steer, 0.0f));
+        t.SetPosition(t.position() + self.right() * (right ? -offset : offset));
+        t.RotateAround(t.position(), self.forward(), right ? camber : -camber);
+        t.RotateAround(t.position(), self.right(), right ? caster : -caster);
+    };
+    struct Case {
+        float x;  // wheel's local x: its side
+        float spin, steer, camber, caster, offset;
+        engine::Vector3 carEuler;
+    };
+    const Case cases[] = {
+        {0.78f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f}},
+        {0.78f, 35.0f, 20.0f, 3.0f, 5.0f, 0.05f, {0.0f, 30.0f, 0.0f}},
+        {-0.78f, 35.0f, 20.0f, 3.0f, 5.0f, 0.05f, {0.0f, 30.0f, 0.0f}},
+        {-0.78f, 7210.5f, -33.0f, -2.0f, 0.0f, -0.1f, {4.0f, 200.0f, -6.0f}},
+        {0.0f, -950.0f, 40.0f, 0.0f, -4.0f, 0.2f, {-10.0f, -75.0f, 12.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " spin " << c.spin << " steer " << c.steer << " camber "
+                                        << c.camber << " caster " << c.caster << " offset " << c.offset);
+        // A car with its wheel under one branch and the models under another, as
+        // the shipped sedan has them.
+        engine::SceneObject* car = engine::SceneObject::Create("Car");
+        car->transform().SetPositionAndRotation({12.0f, 0.4f, -30.0f}, engine::Quaternion::Euler(c.carEuler));
+        engine::SceneObject* axle = engine::SceneObject::Create("Axle");
+        axle->transform().SetParent(&car->transform(), false);
+        axle->transform().SetLocalRotation(engine::Quaternion::Euler(0.0f, 2.0f, 0.0f));
+        engine::SceneObject* wheel = engine::SceneObject::Create("Wheel");
+        wheel->transform().SetParent(&axle->transform(), false);
+        wheel->transform().SetLocalPosition({c.x, 0.3f, 1.36f});
+        engine::SceneObject* models = engine::SceneObject::Create("Models");
+        models->transform().SetParent(&car->transform(), false);
+        models->transform().SetLocalPositionAndRotation({0.0f, 0.1f, 0.0f}, engine::Quaternion::Euler(0.0f, 0.0f, 1.0f));
+        engine::SceneObject* expected = engine::SceneObject::Create("Expected");
+        expected->transform().SetParent(&models->transform(), false);
+        engine::SceneObject* placed = engine::SceneObject::Create("Placed");
+        placed->transform().SetParent(&models->transform(), false);
+
+        const engine::Vector3 centre = wheel->transform().position() + engine::Vector3(0.01f, -0.05f, 0.02f);
+        reference(expected->transform(), wheel->transform(), centre, c.spin, c.steer, c.camber, c.caster, c.offset);
+        const engine::Pose pose = TORVA_WheelCollider::VisualWheelPose(
+            wheel->transform(), &models->transform(), centre, c.spin, c.steer, c.camber, c.caster, c.offset);
+        placed->transform().SetLocalPositionAndRotation(pose.position, pose.rotation);
+
+        const engine::Transform& e = expected->transform();
+        const engine::Transform& p = placed->transform();
+        EXPECT_LT((p.position() - e.position()).Magnitude(), 1e-5f);
+        for (const engine::Vector3& axis : {engine::Vector3::Right(), engine::Vector3::Up(), engine::Vector3::Forward()})
+            EXPECT_LT((p.rotation() * axis - e.rotation() * axis).Magnitude(), 1e-5f);
+        // Without a parent the pose is the world pose.
+        const engine::Pose world = TORVA_WheelCollider::VisualWheelPose(wheel->transform(), nullptr, centre, c.spin,
+                                                                         c.steer, c.camber, c.caster, c.offset);
+        EXPECT_LT((world.position - e.position()).Magnitude(), 1e-5f);
+        for (const engine::Vector3& axis : {engine::Vector3::Right(), engine::Vector3::Up(), engine::Vector3::Forward()})
+            EXPECT_LT((world.rotation * axis - e.rotation() * axis).Magnitude(), 1e-5f);
+        engine::Destroy(car);
+    }
+}
+
 TEST_F(WheelTest, AWheelWithoutAModelSwitchesItselfOff) {
     Sedan({0.0f, 0.3f, -150.0f});
     Wheel(RR)->wheelModel = nullptr; // before its start-up
