@@ -162,11 +162,8 @@ struct RayResult : btCollisionWorld::RayResultCallback {
     btVector3 normal;
 };
 
-// One shape of one collider, at its world transform.
+// One shape of one collider, at its world transform; the caller has found its box overlapping the probe's.
 void CastShape(WheelProbe& p, const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf, int collider) {
-    btVector3 mn, mx;
-    shape->getAabb(xf, mn, mx);
-    if (!Overlaps(mn, mx, p.aabbMin, p.aabbMax)) return;
     const btTransform inv = xf.inverse();
     wheelcast::Sweep local = p.sweep;
     local.start = inv * p.sweep.start;
@@ -309,7 +306,9 @@ void CastObject(const WorldState& s, WheelProbe& p, const btCollisionObject* o) 
         const btCollisionShape* child = compound->getChildShape(i);
         const int c = s.ColliderSlotOfShape(child);
         if (!WheelMayTouch(s, c, p.layer)) continue;
-        CastShape(p, o, child, o->getWorldTransform() * compound->getChildTransform(i), c);
+        const btTransform xf = o->getWorldTransform() * compound->getChildTransform(i);
+        child->getAabb(xf, mn, mx);
+        if (Overlaps(mn, mx, p.aabbMin, p.aabbMax)) CastShape(p, o, child, xf, c);
     }
 }
 

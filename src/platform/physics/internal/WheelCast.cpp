@@ -220,13 +220,44 @@ void SweepPoint(const Sweep& s, const btVector3& point, Contact& best) {
     Keep(best, t, point, (centre - point) / s.radius, -1, true);
 }
 
+namespace {
+
+// One face of a box, n.x = h along an axis, as the tyre meets it; true when the face
+// decided the cast. The box lies behind the face's plane, so when the contact below
+// the tyre lies in the face, nothing of it is met earlier: an edge or corner counts
+// only under the tread, where the sphere is inside the tyre, and the centre line
+// (square to the axle) meets the plane no earlier than the tyre does. A tyre that
+// started through the plane may be held by another face: that, and contacts off
+// the face, are left to the face's triangles.
+bool SweepBoxFace(const Sweep& s, const btVector3& h, int axis, float sign, Contact& best) {
+    btVector3 n(0, 0, 0);
+    n[axis] = sign;
+    const float rate = sign * s.dir[axis];
+    if (-rate < wheel::kMinGroundNormalDot) return false; // a wall: only its edges can be ground
+    const float limit = best.found ? best.t : s.length;
+    const float dist0 = sign * s.start[axis] - h[axis];
+    if (dist0 - s.reach > limit * -rate) return true; // out of reach
+    btVector3 offset;
+    const float reach = Support(s, n, offset);
+    if (dist0 <= -reach) return false;
+    const float t = (dist0 - reach) / -rate;
+    if (t < 0.0f) return false;
+    if (t > limit) return true;
+    const btVector3 centre = s.start + s.dir * t;
+    const btVector3 q = centre + offset - n * (n.dot(centre + offset) - h[axis]);
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    if (std::fabs(q[i]) > h[i] || std::fabs(q[j]) > h[j]) return false;
+    Keep(best, t, q, n, -1);
+    return true;
+}
+
+} // namespace
+
 void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
-    // The twelve triangles of the box's faces; the face diagonals only ever
-    // touch later than the face they lie in.
-    const btVector3 p[8] = {btVector3(-h.x(), -h.y(), -h.z()), btVector3(h.x(), -h.y(), -h.z()),
-                            btVector3(h.x(), h.y(), -h.z()),   btVector3(-h.x(), h.y(), -h.z()),
-                            btVector3(-h.x(), -h.y(), h.z()),  btVector3(h.x(), -h.y(), h.z()),
-                            btVector3(h.x(), h.y(), h.z()),    btVector3(-h.x(), h.y(), h.z())};
+    // Face f lies on axis faceAxis[f] at faceSign[f] * h; its corners are listed
+    // around its outward direction.
+    static const int faceAxis[6] = {2, 2, 0, 0, 1, 1};
+    static const float faceSign[6] = {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
     static const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
     // A face out of the sweep's reach can give no contact: the tyre meets a face
     // within 3 reaches of its centre, an edge or the centre line within a radius.
@@ -244,23 +275,35 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
     lo -= btVector3(room, room, room);
     hi += btVector3(room, room, room);
     const bool cull = std::min(h.x(), std::min(h.y(), h.z())) >= 0.05f && std::isfinite(room);
-    // Only faces turned towards the sweep can be met first.
+    // Only faces turned towards the sweep, and in its reach, can be met first.
+    bool inReach[6];
+    int count = 0, only = -1;
     for (int f = 0; f < 6; ++f) {
+        const int k = faceAxis[f], i = (k + 1) % 3, j = (k + 2) % 3;
+        const float at = faceSign[f] * h[k];
+        inReach[f] = at * s.dir[k] <= 0.0f;
+        if (inReach[f] && cull)
+            inReach[f] = at >= lo[k] && at <= hi[k] && h[i] >= lo[i] && -h[i] <= hi[i] && h[j] >= lo[j] && -h[j] <= hi[j];
+        if (inReach[f]) {
+            ++count;
+            only = f;
+        }
+    }
+    // A tyre on a big box has one face in reach (the road on a box, the ground
+    // under a ramp): the face decides alone, without its triangles.
+    if (cull && count == 1 && SweepBoxFace(s, h, faceAxis[only], faceSign[only], best)) return;
+    // The twelve triangles of the faces in reach; the face diagonals only ever
+    // touch later than the face they lie in.
+    const btVector3 p[8] = {btVector3(-h.x(), -h.y(), -h.z()), btVector3(h.x(), -h.y(), -h.z()),
+                            btVector3(h.x(), h.y(), -h.z()),   btVector3(-h.x(), h.y(), -h.z()),
+                            btVector3(-h.x(), -h.y(), h.z()),  btVector3(h.x(), -h.y(), h.z()),
+                            btVector3(h.x(), h.y(), h.z()),    btVector3(-h.x(), h.y(), h.z())};
+    for (int f = 0; f < 6; ++f) {
+        if (!inReach[f]) continue;
         const btVector3& a = p[faces[f][0]];
         const btVector3& b = p[faces[f][1]];
         const btVector3& c = p[faces[f][2]];
         const btVector3& d = p[faces[f][3]];
-        const btVector3 outward = a + c; // twice the face centre: the face's outward direction
-        if (outward.dot(s.dir) > 0.0f) continue;
-        if (cull) {
-            // a and c are opposite corners: the face's box.
-            btVector3 flo = a, fhi = a;
-            flo.setMin(c);
-            fhi.setMax(c);
-            if (flo.x() > hi.x() || fhi.x() < lo.x() || flo.y() > hi.y() || fhi.y() < lo.y() || flo.z() > hi.z() ||
-                fhi.z() < lo.z())
-                continue;
-        }
         SweepTriangle(s, a, b, c, -1, best);
         SweepTriangle(s, a, c, d, -1, best);
     }
