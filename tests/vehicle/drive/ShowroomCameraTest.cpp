@@ -3,6 +3,8 @@
 // 800 x 600 screen.
 #include "DriveFixture.h"
 
+#include "support/AllocationCounter.h"
+
 #include "platform/core/SceneSerializer.h"
 #include "platform/core/Transform.h"
 #include "platform/math/Quaternion.h"
@@ -174,6 +176,22 @@ TEST_F(ShowroomCamera, ADragOnTheAreaTurnsTheShowroomCameraActiveOrNot) {
         engine::Destroy(&area->sceneObject());
         Frame();
     }
+}
+
+TEST_F(ShowroomCamera, OrbitingAndDraggingAllocateNothingOnceRunning) {
+    TORVA_ShowroomCamera* camera = Camera();
+    camera->smooth = true;
+    camera->orbitingNow = true;
+    DragArea();
+    engine::EventSystem::SubmitPointer(0, {400, 300}, true);
+    Frame(10);
+    testsupport::AllocationScope scope;
+    for (int i = 0; i < 100; ++i) {
+        engine::EventSystem::SubmitPointer(0, {400.0f + static_cast<float>(i % 40) * 3.0f, 300.0f}, true);
+        Frame();
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
+    EXPECT_GT(camera->orbitX, 10.0f) << "the drags reached the camera";
 }
 
 TEST_F(ShowroomCamera, ADragWithoutAShowroomCameraDoesNothing) {
