@@ -12,19 +12,26 @@ namespace {
 // is below s at 0 and above it at s), so the slip can shrink but never cross zero.
 // On the rising parabola the root is closed-form; on the sliding part the curve is
 // nearly flat and an explicit step, kept on that part, is accurate.
-float ImplicitSlip(float s, float a, const WheelFrictionCurve& c) {
-    if (!(s > 0.0f) || !(a > 0.0f)) return s > 0.0f ? s : 0.0f;
-    const float xe = c.extremumSlip, ye = c.extremumValue;
-    if (s <= xe + a * ye) {
-        // x + a*ye*(2x/xe - x^2/xe^2) = s: A x^2 - B x + s = 0, the root below the vertex.
-        const float A = a * ye / (xe * xe);
-        const float B = 1.0f + 2.0f * a * ye / xe;
-        const float disc = std::max(0.0f, B * B - 4.0f * A * s);
-        const float x = 2.0f * s / (B + std::sqrt(disc));
-        return std::clamp(x, 0.0f, std::min(s, xe));
+struct SlipRoot {
+    const WheelFrictionCurve& curve;
+    float xe, ye, xe2; // extremum slip and value, xe^2
+
+    explicit SlipRoot(const WheelFrictionCurve& c)
+        : curve(c), xe(c.extremumSlip), ye(c.extremumValue), xe2(c.extremumSlip * c.extremumSlip) {}
+
+    float operator()(float s, float a) const {
+        if (!(s > 0.0f) || !(a > 0.0f)) return s > 0.0f ? s : 0.0f;
+        if (s <= xe + a * ye) {
+            // x + a*ye*(2x/xe - x^2/xe^2) = s: A x^2 - B x + s = 0, the root below the vertex.
+            const float A = a * ye / xe2;
+            const float B = 1.0f + 2.0f * a * ye / xe;
+            const float disc = std::max(0.0f, B * B - 4.0f * A * s);
+            const float x = 2.0f * s / (B + std::sqrt(disc));
+            return std::clamp(x, 0.0f, std::min(s, xe));
+        }
+        return std::clamp(s - a * curve.Evaluate(s), xe, s);
     }
-    return std::clamp(s - a * c.Evaluate(s), xe, s);
-}
+};
 
 } // namespace
 
@@ -40,8 +47,19 @@ TyreOutput SolveTyre(const TyreInput& in) {
     const float stiffY = in.sideways.stiffness;
     const float maxX = in.forward.PeakValue() * stiffX * load;
     const float maxY = in.sideways.PeakValue() * stiffY * load;
+    const float brakeTorque = in.brakeTorque;
     // Slip velocity u = omega*r - vx responds to a force F by -F*(r^2/I + 1/m).
     const float ku = r * r / inertia + 1.0f / mass;
+    const SlipRoot forwardRoot(in.forward), sidewaysRoot(in.sideways);
+    // What the sub-steps share.
+    const float driveStep = h * in.motorTorque / inertia;
+    const float spinDamping = 1.0f + h * in.dampingRate / inertia;
+    const float brakeStep = h * std::max(brakeTorque, 0.0f) / inertia; // rad/s the brake can remove
+    const bool forwardGrip = load > 0.0f && !in.holdLongitudinal && stiffX > 0.0f;
+    const bool sidewaysGrip = load > 0.0f && !in.holdLateral && stiffY > 0.0f;
+    const bool ellipse = maxX > 0.0f && maxY > 0.0f;
+    const float sidewaysRate = h * stiffY * load;
+    const float hr = h * r;
 
     float omega = in.omega;
     float vx = in.vx;
@@ -49,40 +67,46 @@ TyreOutput SolveTyre(const TyreInput& in) {
     float impulseX = 0.0f, impulseY = 0.0f;
     float slipX = 0.0f, slipY = 0.0f;
 
+    // Forward force for slip velocity u with response k (hk = h * k, rate = hk * stiffness
+    // * load): the implicit root. The wheel rolling and the wheel held by its brake.
+    struct Response {
+        float hk, rate;
+    };
+    const Response rolling{h * ku, h * ku * stiffX * load};
+    const Response braked{h * (1.0f / mass), h * (1.0f / mass) * stiffX * load};
+    auto tyre = [&](float u, const Response& k, float& slip) {
+        const float ref = std::max(std::max(std::fabs(vx), std::fabs(u + vx)), wheel::kSlipSpeedFloor);
+        const float x = forwardRoot(std::fabs(u) / ref, k.rate / ref);
+        slip = u >= 0.0f ? x : -x;
+        return (u - slip * ref) / k.hk;
+    };
+
     for (int i = 0; i < n; ++i) {
         // Drive torque, with the spin damping taken implicitly.
-        omega = (omega + h * in.motorTorque / inertia) / (1.0f + h * in.dampingRate / inertia);
+        omega = (omega + driveStep) / spinDamping;
 
         float fx = 0.0f, fy = 0.0f;
         float sx = 0.0f, sy = 0.0f;
-        const float brakeStep = h * std::max(in.brakeTorque, 0.0f) / inertia; // rad/s the brake can remove
         bool locked = in.holdLongitudinal;
-        if (load > 0.0f && !in.holdLongitudinal && stiffX > 0.0f) {
-            // Forward force for slip velocity u with response ku: the implicit root.
-            auto tyre = [&](float u, float k, float& slip) {
-                const float ref = std::max(std::max(std::fabs(vx), std::fabs(u + vx)), wheel::kSlipSpeedFloor);
-                const float x = ImplicitSlip(std::fabs(u) / ref, h * k * stiffX * load / ref, in.forward);
-                slip = u >= 0.0f ? x : -x;
-                return (u - slip * ref) / (h * k);
-            };
+        if (forwardGrip) {
             bool solved = false;
             if (std::fabs(omega) <= brakeStep) {
                 // The brake can stop the spin: does it hold the wheel against the tyre?
                 float slip = 0.0f;
-                const float f = tyre(-vx, 1.0f / mass, slip);
+                const float f = tyre(-vx, braked, slip);
                 const float holding = r * f - inertia * omega / h; // brake torque that keeps omega at 0
-                if (std::fabs(holding) <= in.brakeTorque) {
+                if (std::fabs(holding) <= brakeTorque) {
                     fx = f;
                     sx = slip;
                     locked = true;
                     solved = true;
                 } else {
-                    omega += h * (holding > 0.0f ? in.brakeTorque : -in.brakeTorque) / inertia;
+                    omega += h * (holding > 0.0f ? brakeTorque : -brakeTorque) / inertia;
                 }
             } else {
                 omega -= omega > 0.0f ? brakeStep : -brakeStep;
             }
-            if (!solved) fx = tyre(omega * r - vx, ku, sx);
+            if (!solved) fx = tyre(omega * r - vx, rolling, sx);
         } else if (!locked) {
             // No grip to push against: the brake only slows the spin.
             if (std::fabs(omega) <= brakeStep)
@@ -90,15 +114,15 @@ TyreOutput SolveTyre(const TyreInput& in) {
             else
                 omega -= omega > 0.0f ? brakeStep : -brakeStep;
         }
-        if (load > 0.0f && !in.holdLateral && stiffY > 0.0f) {
+        if (sidewaysGrip) {
             // Sideways slip: the sideways speed against the rolling speed (at least the floor).
             const float ref = std::max(std::fabs(vx), wheel::kSlipSpeedFloor);
-            const float x = ImplicitSlip(std::fabs(vy) / ref, h * stiffY * load / (mass * ref), in.sideways);
+            const float x = sidewaysRoot(std::fabs(vy) / ref, sidewaysRate / (mass * ref));
             sy = vy >= 0.0f ? x : -x;
             fy = (sy * ref - vy) * mass / h;
         }
         // Friction ellipse: the tyre cannot give its peak both ways at once.
-        if (maxX > 0.0f && maxY > 0.0f) {
+        if (ellipse) {
             const float ex = fx / maxX, ey = fy / maxY;
             const float e = ex * ex + ey * ey;
             if (e > 1.0f) {
@@ -110,7 +134,7 @@ TyreOutput SolveTyre(const TyreInput& in) {
         if (locked)
             omega = 0.0f;
         else
-            omega -= h * r * fx / inertia;
+            omega -= hr * fx / inertia;
         vx += h * fx / mass;
         vy += h * fy / mass;
 
