@@ -1,5 +1,5 @@
 // A warmed-up physics step allocates nothing: bodies, colliders, a trigger, a
-// joint, contacts and the four-wheel rig on mesh ground.
+// joint, contacts, the four-wheel rig on mesh ground, and a car speeding up.
 #include "PhysicsFixture.h"
 
 #include "support/AllocationCounter.h"
@@ -55,6 +55,51 @@ TEST(NoAllocationTest, AWarmStepOfABusyWorldAllocatesNothing) {
     EXPECT_EQ(PhysicsWorld::BackendAllocations() - backend, 0u);
 }
 
+// The first step fast enough to look ahead of each wheel (half a radius per step,
+// about 30 km/h here) is well after start-up: it must not allocate either.
+TEST(NoAllocationTest, ACarSpeedingUpFromRestAllocatesNothing) {
+    Log::SetEcho(false);
+    struct Ground {
+        const char* what;
+        ShapeType type;
+    };
+    const Ground grounds[] = {{"box", ShapeType::Box}, {"plane", ShapeType::Plane}, {"mesh", ShapeType::ConcaveMesh}};
+    for (const Ground& g : grounds) {
+        SCOPED_TRACE(g.what);
+        PhysicsWorld world;
+        ColliderDesc ground;
+        ground.shape.type = g.type;
+        Pose at{};
+        if (g.type == ShapeType::Box) {
+            ground.shape.size = {2000, 1, 2000};
+            at.position = {0, -0.5f, 0};
+        } else if (g.type == ShapeType::ConcaveMesh) {
+            // Long strips, so the run stays on the triangles read at rest.
+            auto strip = std::make_shared<MeshData>();
+            for (int z = 0; z <= 60; ++z)
+                for (int x = -1; x <= 1; ++x) strip->vertices.push_back({10.0f * static_cast<float>(x), 0.0f, 5.0f * static_cast<float>(z - 4)});
+            for (int z = 0; z < 60; ++z)
+                for (int x = 0; x < 2; ++x) {
+                    const int a = z * 3 + x;
+                    strip->indices.insert(strip->indices.end(), {a, a + 3, a + 1, a + 1, a + 3, a + 4});
+                }
+            ground.shape.mesh = strip;
+        }
+        world.CreateCollider(ground, at);
+        FourWheelRigSettings s;
+        s.sleepThreshold = 0.0f;
+        FourWheelRig rig(world, Pose{{0, 0.8f, 0}, Quaternion::Identity()}, s);
+        for (int i = 0; i < 50; ++i) world.Step(0.02f); // settled, standing still
+        ASSERT_LT(std::fabs(rig.ForwardSpeed()), 0.5f);
+        testsupport::AllocationScope scope;
+        const std::uint64_t backend = PhysicsWorld::BackendAllocations();
+        rig.SetMotorTorque(900.0f);
+        for (int i = 0; i < 300 && rig.ForwardSpeed() < 12.0f; ++i) world.Step(0.02f);
+        EXPECT_GT(rig.ForwardSpeed(), 12.0f);
+        EXPECT_EQ(scope.Allocations(), 0u);
+        EXPECT_EQ(PhysicsWorld::BackendAllocations() - backend, 0u);
+    }
+}
 
 TEST(NoAllocationTest, JointsThatBounceProjectHoldAndChangeMotionsAllocateNothing) {
     Log::SetEcho(false);

@@ -395,6 +395,8 @@ void CastConcave(const WorldState& s, VehicleRecord& v, const btCollisionObject*
         static_cast<const btConcaveShape*>(shape)->processAllTriangles(&cb, cache->lo, cache->hi);
     }
     const std::vector<TriangleBuffer::Tri>& tris = cache->tris;
+    // Any of them may need its edges: sized with the cache, not when a wheel first meets an edge.
+    near.reserve(tris.size());
     for (int i = 0; i < n; ++i) {
         WheelProbe& p = *probes[i];
         if (!p.localActive) continue;
@@ -810,7 +812,9 @@ void WorldState::StepVehicles(float dt) {
         }
 
         // Convex things per wheel; meshes and terrains once for the whole vehicle.
+        // Room for every wheel's look-ahead too, so the first fast step does not grow it.
         castList.clear();
+        castList.reserve(2 * v.wheels.size());
         for (std::size_t i = 0; i < v.wheels.size(); ++i) {
             if (!wheels[v.wheels[i]].settings.enabled) continue;
             castList.push_back(&probes[i]);
