@@ -30,6 +30,19 @@ const std::string kNoName;
 
 const std::string& NameOf(const engine::AudioClip* clip) { return clip ? clip->name() : kNoName; }
 
+// A source hands every volume and pitch write to its voice, the pitch with its
+// doppler shift worked out again. Most of these sounds keep their value over
+// many frames (the reversing whine while driving forwards, the brake squeal
+// off the brake), so only a change is written.
+void SetVolume(engine::AudioSource& source, float volume) {
+    if (source.Volume() != volume) source.SetVolume(volume);
+}
+void SetPitch(engine::AudioSource& source, float pitch) {
+    if (source.Pitch() != pitch) source.SetPitch(pitch);
+}
+// The volume a source keeps for a requested one.
+float StoredVolume(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
+
 // The pops follow the first exhaust of the add-on's list alone. False when
 // there is no first exhaust (or the add-on cannot list its exhausts).
 template <class E>
@@ -199,7 +212,7 @@ void TORVA_Audio::Engine() {
         engine::AudioSource* off = layer.audioSourceOff.Get();
         if (!on || !off) continue;
 
-        on->SetPitch(layer.minPitch + (layer.maxPitch - layer.minPitch) * revs);
+        SetPitch(*on, layer.minPitch + (layer.maxPitch - layer.minPitch) * revs);
         const float width = layer.maxRPM - layer.minRPM;
         float volume = 0.0f;
         if (width > 0.0f) {
@@ -210,17 +223,18 @@ void TORVA_Audio::Engine() {
             _warnedEmptyRange = true;
             engine::Log::Warning(ToString() + ": an engine layer's minRPM is not below its maxRPM; the layer is kept silent.");
         }
-        on->SetVolume(volume);
-        off->SetPitch(on->Pitch());
-        off->SetVolume(on->Volume());
-        on->SetVolume(on->Volume() * fuel);
-        off->SetVolume(off->Volume() * (1.0f - fuel));
+        // Both loops take the layer's pitch and volume, the volume split by the
+        // fuel input between them: each source gets one write of each.
+        SetPitch(*off, on->Pitch());
+        const float layerVolume = StoredVolume(volume);
+        SetVolume(*on, layerVolume * fuel);
+        SetVolume(*off, layerVolume * (1.0f - fuel));
     }
 
     if (engine::AudioClip* clip = turboSound.audioClips.Get()) {
         if (engine::AudioSource* s = turboSound.audioSource.Get()) {
             const float boost = eng->maxTurboChargePsi > 0.0f ? Clamp01(eng->turboChargePsi / eng->maxTurboChargePsi) : 0.0f;
-            s->SetVolume(turboSound.maxVolume * boost);
+            SetVolume(*s, turboSound.maxVolume * boost);
         } else {
             turboSound.audioSource = Create(turboSound.localPosition, clip, turboSound.minDistance,
                                             turboSound.maxDistance, 0.0f, true, true, false);
@@ -261,8 +275,8 @@ void TORVA_Audio::Gearbox() {
         if (engine::AudioSource* s = reverseSound.audioSource.Get()) {
             // Backward speed alone, whatever the gear: full at 40 km/h backwards.
             const float t = Clamp01(car->speed / -40.0f);
-            s->SetVolume(t * reverseSound.maxVolume);
-            s->SetPitch(reverseSound.minPitch + (reverseSound.maxPitch - reverseSound.minPitch) * t);
+            SetVolume(*s, t * reverseSound.maxVolume);
+            SetPitch(*s, reverseSound.minPitch + (reverseSound.maxPitch - reverseSound.minPitch) * t);
         } else {
             reverseSound.audioSource = Create(reverseSound.localPosition, clip, reverseSound.minDistance,
                                               reverseSound.maxDistance, 0.0f, true, true, false);
@@ -295,7 +309,7 @@ void TORVA_Audio::Wheel() {
             // the pair's sum is measured against the axle's whole torque.
             const float b = front->maxBrakeTorque > 0.0f ? Clamp01(torque / front->maxBrakeTorque) : 0.0f;
             const float w = Clamp01(rpm * 0.5f / 50.0f);
-            s->SetVolume(brakeSound.maxVolume * Clamp01(b * w));
+            SetVolume(*s, brakeSound.maxVolume * Clamp01(b * w));
         }
     }
 
@@ -314,7 +328,7 @@ void TORVA_Audio::Wheel() {
                 return;
             }
             const float volume = std::min(std::fabs(car->tractionWheelRPM2EngineRPM * 0.001f), 1.0f);
-            s->SetVolume(volume * (car->IsGrounded() ? 1.0f : 0.0f));
+            SetVolume(*s, volume * (car->IsGrounded() ? 1.0f : 0.0f));
             if (!s->IsPlaying()) s->Play();
         } else if (s && s->IsPlaying()) {
             s->Stop();
@@ -333,7 +347,7 @@ void TORVA_Audio::Exhaust() {
     if (TORVA_Nos* nos = addons->Nos()) {
         if (engine::AudioClip* clip = nosSound.audioClips.Get()) {
             if (engine::AudioSource* s = nosSound.audioSource.Get()) {
-                s->SetVolume(nos->nosInUse ? nosSound.maxVolume : 0.0f);
+                SetVolume(*s, nos->nosInUse ? nosSound.maxVolume : 0.0f);
             } else {
                 nosSound.audioSource = Create(nosSound.localPosition, clip, nosSound.minDistance,
                                               nosSound.maxDistance, 0.0f, true, true, false);
@@ -368,7 +382,7 @@ void TORVA_Audio::Others() {
     engine::AudioClip* clip = windSound.audioClips.Get();
     if (!clip) return;
     if (engine::AudioSource* s = windSound.audioSource.Get()) {
-        s->SetVolume(std::min(std::fabs(car->speed) / 200.0f, 1.0f) * windSound.maxVolume * 0.2f);
+        SetVolume(*s, std::min(std::fabs(car->speed) / 200.0f, 1.0f) * windSound.maxVolume * 0.2f);
     } else {
         windSound.audioSource =
             Create(windSound.localPosition, clip, windSound.minDistance, windSound.maxDistance, 0.0f, true, true, false);
