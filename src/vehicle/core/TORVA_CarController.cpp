@@ -40,12 +40,20 @@ void PullInto(float& value, float minimum, float maximum) {
 
 int ClampedCount(std::size_t count, int hi) { return std::clamp(static_cast<int>(count), 1, hi); }
 
-template <class Input>
-float Mean(const std::vector<TORVA_Axle*>& axles, Input input) {
+// A running mean over the axles that have one flag set.
+struct AxleMean {
     float sum = 0.0f;
-    for (const TORVA_Axle* a : axles) sum += a->*input;
-    return sum / static_cast<float>(ClampedCount(axles.size(), 20));
-}
+    std::size_t count = 0;
+    void Add(bool flagged, float value) {
+        if (!flagged) return;
+        sum += value;
+        ++count;
+    }
+    // Nothing flagged leaves `value` as it is.
+    void Into(float& value) const {
+        if (count > 0) value = sum / static_cast<float>(ClampedCount(count, 20));
+    }
+};
 
 } // namespace
 
@@ -129,11 +137,23 @@ void TORVA_CarController::VehicleInputs() {
 
     if (TORVA_Engine* e = Engine()) fuelInput_V = e->fuelInput;
 
-    if (const auto& axles = PoweredAxles(); !axles.empty()) throttleInput_V = Mean(axles, &TORVA_Axle::throttleInput);
-    if (const auto& axles = BrakedAxles(); !axles.empty()) brakeInput_V = Mean(axles, &TORVA_Axle::brakeInput);
-    if (const auto& axles = SteeredAxles(); !axles.empty()) steerInput_V = Mean(axles, &TORVA_Axle::steerInput);
-    if (const auto& axles = HandbrakedAxles(); !axles.empty())
-        handbrakeInput_V = Mean(axles, &TORVA_Axle::handbrakeInput);
+    // The means over the powered, braked, steered and handbraked axles, in one
+    // walk of the axle list those four lists are filled from.
+    if (TORVA_Axles* container = AxleManager()) {
+        AxleMean throttle, brake, steer, handbrake;
+        for (const auto& ref : container->Axles()) {
+            const TORVA_Axle* axle = ref.Get();
+            if (!axle) continue;
+            throttle.Add(axle->isPower, axle->throttleInput);
+            brake.Add(axle->isBrake, axle->brakeInput);
+            steer.Add(axle->isSteer, axle->steerInput);
+            handbrake.Add(axle->isHandbrake, axle->handbrakeInput);
+        }
+        throttle.Into(throttleInput_V);
+        brake.Into(brakeInput_V);
+        steer.Into(steerInput_V);
+        handbrake.Into(handbrakeInput_V);
+    }
 
     if (TORVA_Clutch* c = Clutch()) clutchInput_V = c->clutchInput;
     if (TORVA_Gearbox* g = Gearbox()) gearInput_V = g->gearInput;
@@ -178,17 +198,22 @@ void TORVA_CarController::DrivetrainSnapshot() {
     // Mean rotation (rev/min) and radius (m) of the powered wheels.
     float w = 0.0f;
     float r = 0.0f;
-    const auto& powered = PoweredAxles();
-    for (const TORVA_Axle* axle : powered) {
-        for (const TORVA_WheelCollider* wheel : {axle->leftWheelCollider.Get(), axle->rightWheelCollider.Get()}) {
-            if (!wheel) continue;
-            const engine::WheelCollider* physical = wheel->WheelCollider();
-            if (!physical || !physical->enabled()) continue;
-            w += std::fabs(physical->rpm());
-            r += physical->radius();
+    int powered = 0;
+    if (TORVA_Axles* container = AxleManager()) {
+        for (const auto& ref : container->Axles()) {
+            const TORVA_Axle* axle = ref.Get();
+            if (!axle || !axle->isPower) continue;
+            ++powered;
+            for (const TORVA_WheelCollider* wheel : {axle->leftWheelCollider.Get(), axle->rightWheelCollider.Get()}) {
+                if (!wheel) continue;
+                const engine::WheelCollider* physical = wheel->WheelCollider();
+                if (!physical || !physical->enabled()) continue;
+                w += std::fabs(physical->rpm());
+                r += physical->radius();
+            }
         }
     }
-    const float divisor = static_cast<float>(std::clamp(2 * static_cast<int>(powered.size()), 1, 40));
+    const float divisor = static_cast<float>(std::clamp(2 * powered, 1, 40));
     if (w > 0.1f) w /= divisor;
     if (r >= 0.1f) r /= divisor;
 
