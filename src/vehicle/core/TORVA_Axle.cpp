@@ -116,21 +116,33 @@ void TORVA_Axle::AntiRoll() {
         physicalRight->suspensionDistance() <= kMinimumSuspensionDistance)
         return;
 
-    // 0 at full compression, 1 fully extended.
-    auto travel = [](const TORVA_WheelCollider& wheel, const engine::WheelCollider& physical) {
-        if (!wheel.isGrounded) return 1.0f;
-        const float y = wheel.transform().InverseTransformPoint(wheel.wheelHit.point).y;
-        return (-y - physical.radius()) / physical.suspensionDistance();
+    // Each wheel's world pose is read once and serves both the travel and the
+    // force. The contact's height in the wheel's own frame is its distance
+    // along the wheel's up axis, in the wheel's scale.
+    struct Side {
+        engine::Vector3 position, up;
+        float travel = 1.0f; // 0 at full compression, 1 fully extended
     };
-    const float force = (travel(*left, *physicalLeft) - travel(*right, *physicalRight)) * antirollForce;
+    auto side = [](const TORVA_WheelCollider& wheel, const engine::WheelCollider& physical) {
+        const engine::Transform& t = wheel.transform();
+        Side s{t.position(), t.up()};
+        if (wheel.isGrounded) {
+            const float scale = t.lossyScale().y;
+            const float along = engine::Vector3::Dot(wheel.wheelHit.point - s.position, s.up);
+            const float y = scale != 0.0f ? along / scale : 0.0f;
+            s.travel = (-y - physical.radius()) / physical.suspensionDistance();
+        }
+        return s;
+    };
+    const Side l = side(*left, *physicalLeft);
+    const Side r = side(*right, *physicalRight);
+    const float force = (l.travel - r.travel) * antirollForce;
 
     TORVA_CarController* root = CarController();
     engine::Rigidbody* body = root ? root->Rigid() : nullptr;
     if (!body) return;
-    if (left->isGrounded)
-        body->AddForceAtPosition(left->transform().up() * -force, left->transform().position());
-    if (right->isGrounded)
-        body->AddForceAtPosition(right->transform().up() * force, right->transform().position());
+    if (left->isGrounded) body->AddForceAtPosition(l.up * -force, l.position);
+    if (right->isGrounded) body->AddForceAtPosition(r.up * force, r.position);
 }
 
 void TORVA_Axle::Describe(engine::FieldVisitor& v) {
