@@ -142,31 +142,6 @@ WorldState::~WorldState() {
     world.reset();
 }
 
-BodyRecord* WorldState::Body(BodyId id) {
-    if (id.IsNone() || id.index >= bodies.size()) return nullptr;
-    BodyRecord& r = bodies[id.index];
-    return r.alive && r.generation == id.generation ? &r : nullptr;
-}
-const BodyRecord* WorldState::Body(BodyId id) const { return const_cast<WorldState*>(this)->Body(id); }
-ColliderRecord* WorldState::Collider(ColliderId id) {
-    if (id.IsNone() || id.index >= colliders.size()) return nullptr;
-    ColliderRecord& r = colliders[id.index];
-    return r.alive && r.generation == id.generation ? &r : nullptr;
-}
-const ColliderRecord* WorldState::Collider(ColliderId id) const { return const_cast<WorldState*>(this)->Collider(id); }
-JointRecord* WorldState::Joint(JointId id) {
-    if (id.IsNone() || id.index >= joints.size()) return nullptr;
-    JointRecord& r = joints[id.index];
-    return r.alive && r.generation == id.generation ? &r : nullptr;
-}
-const JointRecord* WorldState::Joint(JointId id) const { return const_cast<WorldState*>(this)->Joint(id); }
-WheelRecord* WorldState::Wheel(WheelId id) {
-    if (id.IsNone() || id.index >= wheels.size()) return nullptr;
-    WheelRecord& r = wheels[id.index];
-    return r.alive && r.generation == id.generation ? &r : nullptr;
-}
-const WheelRecord* WorldState::Wheel(WheelId id) const { return const_cast<WorldState*>(this)->Wheel(id); }
-
 BodyId WorldState::BodyHandle(int slot) const {
     if (slot < 0 || slot >= static_cast<int>(bodies.size()) || !bodies[static_cast<std::size_t>(slot)].alive) return {};
     return {static_cast<std::uint32_t>(slot), bodies[static_cast<std::size_t>(slot)].generation};

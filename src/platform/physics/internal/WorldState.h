@@ -171,14 +171,22 @@ struct WorldState {
     std::vector<WorldContact> pointsNow;
 
     // ---- look-ups ----
-    BodyRecord* Body(BodyId id);
-    const BodyRecord* Body(BodyId id) const;
-    ColliderRecord* Collider(ColliderId id);
-    const ColliderRecord* Collider(ColliderId id) const;
-    JointRecord* Joint(JointId id);
-    const JointRecord* Joint(JointId id) const;
-    WheelRecord* Wheel(WheelId id);
-    const WheelRecord* Wheel(WheelId id) const;
+    // The live record a handle names; null for an empty or stale handle. Inline:
+    // every getter of the world goes through one, many times a frame.
+    BodyRecord* Body(BodyId id) { return Live(bodies, id); }
+    const BodyRecord* Body(BodyId id) const { return Live(bodies, id); }
+    ColliderRecord* Collider(ColliderId id) { return Live(colliders, id); }
+    const ColliderRecord* Collider(ColliderId id) const { return Live(colliders, id); }
+    JointRecord* Joint(JointId id) { return Live(joints, id); }
+    const JointRecord* Joint(JointId id) const { return Live(joints, id); }
+    WheelRecord* Wheel(WheelId id) { return Live(wheels, id); }
+    const WheelRecord* Wheel(WheelId id) const { return Live(wheels, id); }
+    template <class Table, class Id>
+    static auto Live(Table& table, Id id) -> decltype(&table[0]) {
+        if (id.IsNone() || id.index >= table.size()) return nullptr;
+        auto& r = table[id.index];
+        return r.alive && r.generation == id.generation ? &r : nullptr;
+    }
     BodyId BodyHandle(int slot) const;
     ColliderId ColliderHandle(int slot) const;
 
