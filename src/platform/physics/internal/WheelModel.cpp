@@ -14,17 +14,18 @@ namespace {
 // nearly flat and an explicit step, kept on that part, is accurate.
 struct SlipRoot {
     const WheelFrictionCurve& curve;
-    float xe, ye, xe2; // extremum slip and value, xe^2
+    float xe, ye;
+    float quadratic, linear; // ye / xe^2 and 2 ye / xe
 
     explicit SlipRoot(const WheelFrictionCurve& c)
-        : curve(c), xe(c.extremumSlip), ye(c.extremumValue), xe2(c.extremumSlip * c.extremumSlip) {}
+        : curve(c), xe(c.extremumSlip), ye(c.extremumValue), quadratic(ye / (xe * xe)), linear(2.0f * ye / xe) {}
 
     float operator()(float s, float a) const {
         if (!(s > 0.0f) || !(a > 0.0f)) return s > 0.0f ? s : 0.0f;
         if (s <= xe + a * ye) {
             // x + a*ye*(2x/xe - x^2/xe^2) = s: A x^2 - B x + s = 0, the root below the vertex.
-            const float A = a * ye / xe2;
-            const float B = 1.0f + 2.0f * a * ye / xe;
+            const float A = a * quadratic;
+            const float B = 1.0f + a * linear;
             const float disc = std::max(0.0f, B * B - 4.0f * A * s);
             const float x = 2.0f * s / (B + std::sqrt(disc));
             return std::clamp(x, 0.0f, std::min(s, xe));
@@ -51,15 +52,20 @@ TyreOutput SolveTyre(const TyreInput& in) {
     // Slip velocity u = omega*r - vx responds to a force F by -F*(r^2/I + 1/m).
     const float ku = r * r / inertia + 1.0f / mass;
     const SlipRoot forwardRoot(in.forward), sidewaysRoot(in.sideways);
-    // What the sub-steps share.
-    const float driveStep = h * in.motorTorque / inertia;
-    const float spinDamping = 1.0f + h * in.dampingRate / inertia;
+    // What the sub-steps share. The loop is one chain of dependent operations, so
+    // divisions by what does not change are reciprocals taken here.
+    const float invInertia = 1.0f / inertia, invMass = 1.0f / mass;
+    const float driveStep = h * in.motorTorque * invInertia;
+    const float spinKeep = 1.0f / (1.0f + h * in.dampingRate * invInertia); // implicit damping
     const float brakeStep = h * std::max(brakeTorque, 0.0f) / inertia; // rad/s the brake can remove
     const bool forwardGrip = load > 0.0f && !in.holdLongitudinal && stiffX > 0.0f;
     const bool sidewaysGrip = load > 0.0f && !in.holdLateral && stiffY > 0.0f;
     const bool ellipse = maxX > 0.0f && maxY > 0.0f;
+    const float invMaxX = ellipse ? 1.0f / maxX : 0.0f, invMaxY = ellipse ? 1.0f / maxY : 0.0f;
     const float sidewaysRate = h * stiffY * load;
-    const float hr = h * r;
+    const float spinPerForce = h * r * invInertia; // rad/s a force of 1 N over a sub-step takes off the spin
+    const float speedPerForce = h * invMass;       // m/s it adds to the contact
+    const float massPerStep = mass / h;
 
     float omega = in.omega;
     float vx = in.vx;
@@ -67,23 +73,24 @@ TyreOutput SolveTyre(const TyreInput& in) {
     float impulseX = 0.0f, impulseY = 0.0f;
     float slipX = 0.0f, slipY = 0.0f;
 
-    // Forward force for slip velocity u with response k (hk = h * k, rate = hk * stiffness
-    // * load): the implicit root. The wheel rolling and the wheel held by its brake.
+    // Forward force for slip velocity u with response k (invHk = 1 / (h * k), rate =
+    // h * k * stiffness * load): the implicit root. The wheel rolling, and held by its brake.
     struct Response {
-        float hk, rate;
+        float invHk, rate;
     };
-    const Response rolling{h * ku, h * ku * stiffX * load};
-    const Response braked{h * (1.0f / mass), h * (1.0f / mass) * stiffX * load};
+    const Response rolling{1.0f / (h * ku), h * ku * stiffX * load};
+    const Response braked{1.0f / (h * invMass), h * invMass * stiffX * load};
     auto tyre = [&](float u, const Response& k, float& slip) {
         const float ref = std::max(std::max(std::fabs(vx), std::fabs(u + vx)), wheel::kSlipSpeedFloor);
-        const float x = forwardRoot(std::fabs(u) / ref, k.rate / ref);
+        const float invRef = 1.0f / ref;
+        const float x = forwardRoot(std::fabs(u) * invRef, k.rate * invRef);
         slip = u >= 0.0f ? x : -x;
-        return (u - slip * ref) / k.hk;
+        return (u - slip * ref) * k.invHk;
     };
 
     for (int i = 0; i < n; ++i) {
         // Drive torque, with the spin damping taken implicitly.
-        omega = (omega + driveStep) / spinDamping;
+        omega = (omega + driveStep) * spinKeep;
 
         float fx = 0.0f, fy = 0.0f;
         float sx = 0.0f, sy = 0.0f;
@@ -101,7 +108,7 @@ TyreOutput SolveTyre(const TyreInput& in) {
                     locked = true;
                     solved = true;
                 } else {
-                    omega += h * (holding > 0.0f ? brakeTorque : -brakeTorque) / inertia;
+                    omega += h * (holding > 0.0f ? brakeTorque : -brakeTorque) * invInertia;
                 }
             } else {
                 omega -= omega > 0.0f ? brakeStep : -brakeStep;
@@ -117,13 +124,14 @@ TyreOutput SolveTyre(const TyreInput& in) {
         if (sidewaysGrip) {
             // Sideways slip: the sideways speed against the rolling speed (at least the floor).
             const float ref = std::max(std::fabs(vx), wheel::kSlipSpeedFloor);
-            const float x = sidewaysRoot(std::fabs(vy) / ref, sidewaysRate / (mass * ref));
+            const float invRef = 1.0f / ref;
+            const float x = sidewaysRoot(std::fabs(vy) * invRef, sidewaysRate * invMass * invRef);
             sy = vy >= 0.0f ? x : -x;
-            fy = (sy * ref - vy) * mass / h;
+            fy = (sy * ref - vy) * massPerStep;
         }
         // Friction ellipse: the tyre cannot give its peak both ways at once.
         if (ellipse) {
-            const float ex = fx / maxX, ey = fy / maxY;
+            const float ex = fx * invMaxX, ey = fy * invMaxY;
             const float e = ex * ex + ey * ey;
             if (e > 1.0f) {
                 const float k = 1.0f / std::sqrt(e);
@@ -134,9 +142,9 @@ TyreOutput SolveTyre(const TyreInput& in) {
         if (locked)
             omega = 0.0f;
         else
-            omega -= hr * fx / inertia;
-        vx += h * fx / mass;
-        vy += h * fy / mass;
+            omega -= spinPerForce * fx;
+        vx += speedPerForce * fx;
+        vy += speedPerForce * fy;
 
         impulseX += fx * h;
         impulseY += fy * h;
