@@ -108,6 +108,23 @@ TEST_F(FrameworkTest, AddOnsAndAxlesNeedTheirManagersAndSwitchOffQuietly) {
     EXPECT_EQ(container->Axles().size(), 1u);
 }
 
+TEST_F(FrameworkTest, APartLookedForInVainIsFoundOnceItIsAdded) {
+    auto* addons = AddChild<TORVA_OtherAddons>(root, "Addons");
+    EXPECT_EQ(car->Clutch(), nullptr);
+    EXPECT_EQ(addons->Nos(), nullptr);
+    EXPECT_EQ(addons->Nos(), nullptr); // asked again with nothing changed
+    // Under inactive objects the parts are not created, so they do not register
+    // themselves: only the getters' search can find them.
+    engine::SceneObject* clutchObject = Child(root, "Clutch");
+    engine::SceneObject* nosObject = Child(&addons->sceneObject(), "Nos");
+    clutchObject->SetActive(false);
+    nosObject->SetActive(false);
+    auto* clutch = clutchObject->AddComponent<TORVA_Clutch>();
+    auto* nos = nosObject->AddComponent<TORVA_Nos>();
+    EXPECT_EQ(car->Clutch(), clutch);
+    EXPECT_EQ(addons->Nos(), nos);
+}
+
 TEST_F(FrameworkTest, LampsRegisterWithTheLightsManager) {
     auto* lights = AddChild<TORVA_Lights>(root, "Lights");
     auto* lamp = AddChild<TORVA_Light>(Child(&lights->sceneObject(), "Head"), "Lamp");

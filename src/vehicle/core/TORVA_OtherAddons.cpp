@@ -13,68 +13,71 @@
 #include "vehicle/core/TORVA_Visual_Dashboard.h"
 #include "vehicle/core/TORVA_WheelBlur.h"
 
+template <class T>
+T* TORVA_OtherAddons::Cached(engine::Ref<T>& cache, Part part) {
+    if (cache) return cache.Get();
+    // Searched in vain and nothing has been added, removed or moved anywhere
+    // since: the search would find nothing again. The sound and the car read
+    // some of these every frame, on cars that have none of them.
+    const std::uint64_t version = engine::SceneObject::StructureVersion();
+    std::uint64_t& missed = _missedAt[static_cast<std::size_t>(part)];
+    if (missed == version) return nullptr;
+    cache.Reset(TORVA_TryGetComponentInChildren::Get<T>(transform()));
+    if (!cache) missed = version;
+    return cache.Get();
+}
+
 TORVA_Nos* TORVA_OtherAddons::Nos() {
-    if (!_nos) _nos.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_Nos>(transform()));
-    return _nos.Get();
+    return Cached(_nos, Part::Nos);
 }
 void TORVA_OtherAddons::Nos(TORVA_Nos* value) { _nos.Reset(value); }
 
 TORVA_Visual_Dashboard* TORVA_OtherAddons::Dashboard() {
-    if (!_dashboard) _dashboard.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_Visual_Dashboard>(transform()));
-    return _dashboard.Get();
+    return Cached(_dashboard, Part::Dashboard);
 }
 void TORVA_OtherAddons::Dashboard(TORVA_Visual_Dashboard* value) { _dashboard.Reset(value); }
 
 TORVA_Exterior_Cameras* TORVA_OtherAddons::ExteriorCameras() {
-    if (!_exteriorCameras) _exteriorCameras.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_Exterior_Cameras>(transform()));
-    return _exteriorCameras.Get();
+    return Cached(_exteriorCameras, Part::ExteriorCameras);
 }
 void TORVA_OtherAddons::ExteriorCameras(TORVA_Exterior_Cameras* value) { _exteriorCameras.Reset(value); }
 
 TORVA_Exhausts* TORVA_OtherAddons::Exhausts() {
-    if (!_exhausts) _exhausts.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_Exhausts>(transform()));
-    return _exhausts.Get();
+    return Cached(_exhausts, Part::Exhausts);
 }
 void TORVA_OtherAddons::Exhausts(TORVA_Exhausts* value) { _exhausts.Reset(value); }
 
 TORVA_AI* TORVA_OtherAddons::AI() {
-    if (!_AI) _AI.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_AI>(transform()));
-    return _AI.Get();
+    return Cached(_AI, Part::AI);
 }
 void TORVA_OtherAddons::AI(TORVA_AI* value) { _AI.Reset(value); }
 
 TORVA_Recorder* TORVA_OtherAddons::Recorder() {
-    if (!_recorder) _recorder.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_Recorder>(transform()));
-    return _recorder.Get();
+    return Cached(_recorder, Part::Recorder);
 }
 void TORVA_OtherAddons::Recorder(TORVA_Recorder* value) { _recorder.Reset(value); }
 
 TORVA_TrailerAttacher* TORVA_OtherAddons::TrailAttacher() {
-    if (!_trailerAttacher) _trailerAttacher.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_TrailerAttacher>(transform()));
-    return _trailerAttacher.Get();
+    return Cached(_trailerAttacher, Part::TrailerAttacher);
 }
 void TORVA_OtherAddons::TrailAttacher(TORVA_TrailerAttacher* value) { _trailerAttacher.Reset(value); }
 
 TORVA_Limiter* TORVA_OtherAddons::Limiter() {
-    if (!_limiter) _limiter.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_Limiter>(transform()));
-    return _limiter.Get();
+    return Cached(_limiter, Part::Limiter);
 }
 void TORVA_OtherAddons::Limiter(TORVA_Limiter* value) { _limiter.Reset(value); }
 
 TORVA_WheelBlur* TORVA_OtherAddons::WheelBlur() {
-    if (!_wheelBlur) _wheelBlur.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_WheelBlur>(transform()));
-    return _wheelBlur.Get();
+    return Cached(_wheelBlur, Part::WheelBlur);
 }
 void TORVA_OtherAddons::WheelBlur(TORVA_WheelBlur* value) { _wheelBlur.Reset(value); }
 
 TORVA_FuelTank* TORVA_OtherAddons::FuelTank() {
-    if (!_fuelTank) _fuelTank.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_FuelTank>(transform()));
-    return _fuelTank.Get();
+    return Cached(_fuelTank, Part::FuelTank);
 }
 void TORVA_OtherAddons::FuelTank(TORVA_FuelTank* value) { _fuelTank.Reset(value); }
 
 TORVA_BodyTilt* TORVA_OtherAddons::BodyTilt() {
-    if (!_bodyTilt) _bodyTilt.Reset(TORVA_TryGetComponentInChildren::Get<TORVA_BodyTilt>(transform()));
-    return _bodyTilt.Get();
+    return Cached(_bodyTilt, Part::BodyTilt);
 }
 void TORVA_OtherAddons::BodyTilt(TORVA_BodyTilt* value) { _bodyTilt.Reset(value); }

@@ -2,6 +2,9 @@
 #include "platform/core/Object.h"
 #include "vehicle/core/TORVA_Component.h"
 
+#include <cstddef>
+#include <cstdint>
+
 class TORVA_AI;
 class TORVA_BodyTilt;
 class TORVA_Exhausts;
@@ -15,7 +18,9 @@ class TORVA_Visual_Dashboard;
 class TORVA_WheelBlur;
 
 // The add-on manager: cached references to the vehicle's optional add-ons,
-// found on the manager's direct children or recorded when they register.
+// found on the manager's direct children or recorded when they register. A
+// getter that finds nothing searches again only once something anywhere has
+// gained or lost a component or a child.
 class TORVA_OtherAddons : public TORVA_Component {
 public:
     static constexpr const char* TypeNameStatic() { return "TORVA_OtherAddons"; }
@@ -44,6 +49,13 @@ public:
     void BodyTilt(TORVA_BodyTilt* value);
 
 private:
+    enum class Part { Nos, Dashboard, ExteriorCameras, Exhausts, AI, Recorder, TrailerAttacher, Limiter, WheelBlur,
+                      FuelTank, BodyTilt, Count };
+    template <class T>
+    T* Cached(engine::Ref<T>& cache, Part part);
+    // The structure version at each add-on's last search that found nothing.
+    std::uint64_t _missedAt[static_cast<std::size_t>(Part::Count)] = {};
+
     engine::Ref<TORVA_Nos> _nos;
     engine::Ref<TORVA_Visual_Dashboard> _dashboard;
     engine::Ref<TORVA_Exterior_Cameras> _exteriorCameras;
