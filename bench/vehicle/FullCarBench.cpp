@@ -2,7 +2,8 @@
 // wheels with their ground look-up, friction and skid sound, the body, its
 // sound component) driven hard on asphalt through the headless runner, for 1
 // and 1,000 cars, beside Bullet's own btRaycastVehicle carrying the same sedan
-// numbers (mass, chassis, wheel geometry, springs) in the same run. One frame
+// numbers (mass, chassis, wheel geometry, springs) in the same run, and the
+// chassis body alone in a Bullet world, the floor under both. One frame
 // is one physics step of 0.02 s. Allocations in the timed frames are counted.
 // Each frame is also split in two: its physics step (every FixedUpdate and the
 // world step) and the rest (input, Update, LateUpdate, sound, the null render),
@@ -125,7 +126,8 @@ struct SedanScene {
 
 // ---------------------------------------------------------------- btRaycastVehicle
 
-struct BulletScene {
+// A Bullet world with a ground plane, and the sedan's chassis shape.
+struct BulletWorld {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
@@ -135,6 +137,17 @@ struct BulletScene {
     std::unique_ptr<btRigidBody> ground;
     btBoxShape chassisBox{btVector3(0.88f, 0.25f, 2.25f)};
     btCompoundShape chassisShape;
+
+    BulletWorld() {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        ground = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape));
+        world.addRigidBody(ground.get(), 1, -1);
+        chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.45f, 0.05f)), &chassisBox);
+    }
+    ~BulletWorld() { world.removeRigidBody(ground.get()); }
+};
+
+struct BulletScene : BulletWorld {
     btDefaultVehicleRaycaster raycaster{&world};
     btRaycastVehicle::btVehicleTuning tuning;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
@@ -146,11 +159,7 @@ struct BulletScene {
     // 0.45 m above the mounts' frame, wheels of 0.33 m on a 2.7 m wheelbase and
     // 1.56 m track, 0.2 m of travel on 38,000 N/m springs and 3,800 N*s/m dampers.
     explicit BulletScene(int n) {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        ground = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape));
-        world.addRigidBody(ground.get(), 1, -1);
         const float mass = 1400.0f;
-        chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.45f, 0.05f)), &chassisBox);
         btVector3 inertia;
         chassisShape.calculateLocalInertia(mass, inertia);
         tuning.m_suspensionStiffness = 38000.0f / mass;
@@ -185,7 +194,6 @@ struct BulletScene {
     ~BulletScene() {
         for (auto& v : vehicles) world.removeVehicle(v.get());
         for (auto& b : bodies) world.removeRigidBody(b.get());
-        world.removeRigidBody(ground.get());
     }
     void Step() {
         pattern.At(step++);
@@ -201,6 +209,43 @@ struct BulletScene {
         world.stepSimulation(kStep, 0, kStep);
     }
 };
+
+// ---------------------------------------------------------------- a bare body
+
+// The floor under any car in a Bullet world: the chassis body alone, resting on
+// the plane and pushed to and fro so its contacts stay live, no wheels at all.
+struct BareBodyScene : BulletWorld {
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    Pattern pattern;
+    int step = 0;
+
+    explicit BareBodyScene(int n) {
+        const float mass = 1400.0f;
+        btVector3 inertia;
+        chassisShape.calculateLocalInertia(mass, inertia);
+        for (int i = 0; i < n; ++i) {
+            const engine::Vector3 p = Slot(i, n);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &chassisShape, inertia);
+            auto body = std::make_unique<btRigidBody>(info);
+            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            body->setActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(body.get(), 2, 1);
+            bodies.push_back(std::move(body));
+        }
+        for (int i = 0; i < 150; ++i) Step();
+    }
+    ~BareBodyScene() {
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+    }
+    void Step() {
+        pattern.At(step++);
+        const btVector3 push(0.0f, 0.0f, (pattern.throttle - pattern.brake) * 6000.0f);
+        for (auto& b : bodies) b->applyCentralForce(push);
+        world.stepSimulation(kStep, 0, kStep);
+    }
+};
+
+// ---------------------------------------------------------------- runs
 
 void Ours(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -227,10 +272,18 @@ void Bullet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+void BareBody(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    BareBodyScene scene(n);
+    for (auto _ : state) scene.Step();
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 BENCHMARK(Ours)->Name("FullSedan")->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Bullet)->Name("btRaycastVehicle")->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareBody)->Name("BulletBody")->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// Prints each run's time per car per physics step, both side by side.
+// Prints each run's time per car per physics step, side by side.
 class PerCar : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -246,16 +299,19 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nCost per car per physics step (us), full sedan / btRaycastVehicle:\n");
-        std::printf("%8s %12s %14s %18s %12s %12s\n", "cars", "whole frame", "physics step", "btRaycastVehicle",
-                    "ratio frame", "ratio step");
+        std::printf("\nCost per car per physics step (us); ratios against btRaycastVehicle. \"bare body\" is\n"
+                    "the chassis alone in a Bullet world, the floor under any car built on it.\n");
+        std::printf("%8s %12s %14s %18s %10s %12s %12s\n", "cars", "whole frame", "physics step", "btRaycastVehicle",
+                    "bare body", "ratio frame", "ratio step");
         for (int n : {1, 1000}) {
             const auto& o = perCar["FullSedan"];
             const auto& b = perCar["btRaycastVehicle"];
+            const auto& bare = perCar["BulletBody"];
             if (!o.count(n) || !b.count(n)) continue;
             const double step = physicsPerCar.count(n) ? physicsPerCar.at(n) : 0.0;
-            std::printf("%8d %12.3f %14.3f %18.3f %12.2f %12.2f\n", n, o.at(n), step, b.at(n), o.at(n) / b.at(n),
-                        step / b.at(n));
+            const double floor = bare.count(n) ? bare.at(n) : 0.0;
+            std::printf("%8d %12.3f %14.3f %18.3f %10.3f %12.2f %12.2f\n", n, o.at(n), step, b.at(n), floor,
+                        o.at(n) / b.at(n), step / b.at(n));
         }
     }
     std::map<std::string, std::map<int, double>> perCar;
