@@ -6,6 +6,19 @@
 
 using namespace engine;
 
+namespace {
+
+// Notes where its object stands whenever it is enabled or disabled.
+class PoseProbe : public Component {
+public:
+    static constexpr const char* TypeNameStatic() { return "PoseProbe"; }
+    Vector3 seen;
+    void OnEnable() override { seen = transform().position(); }
+    void OnDisable() override { seen = transform().position(); }
+};
+
+} // namespace
+
 TEST(Transform, WorldPoseThroughAScaledRotatedHierarchy) {
     Engine engine;
     auto* a = SceneObject::Create("a");
@@ -40,4 +53,30 @@ TEST(Transform, RefusesCyclesAndOutOfRangeLayers) {
     a->SetLayer(40);
     Log::SetEcho(true);
     EXPECT_EQ(a->layer(), 0);
+}
+
+TEST(Transform, EnableStepsDuringAReparentSeeTheNewParent) {
+    // The child's own pose is the latest change and its world matrix is cached
+    // under the old parent when the move wakes (or puts to sleep) its components.
+    struct Case {
+        const char* name;
+        bool fromActive, toActive;
+    };
+    for (const Case c : {Case{"woken by the move", false, true}, Case{"sent to sleep by the move", true, false}}) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        auto* from = SceneObject::Create("from");
+        auto* to = SceneObject::Create("to");
+        to->transform().SetLocalPosition({10, 0, 0});
+        from->SetActive(c.fromActive);
+        to->SetActive(c.toActive);
+        auto* child = SceneObject::Create("child");
+        child->transform().SetParent(&from->transform(), false);
+        auto* probe = child->AddComponent<PoseProbe>();
+        child->transform().SetLocalPosition({1, 0, 0});
+        ASSERT_TRUE(child->transform().localToWorldMatrix().MultiplyPoint3x4(Vector3::Zero()) == Vector3(1, 0, 0));
+        child->transform().SetParent(&to->transform(), false);
+        EXPECT_TRUE(probe->seen == Vector3(11, 0, 0)) << probe->seen.x;
+        EXPECT_TRUE(child->transform().position() == Vector3(11, 0, 0));
+    }
 }

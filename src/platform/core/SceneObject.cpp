@@ -119,8 +119,7 @@ void SceneObject::ChangeParent(SceneObject* newParent) {
     }
     if (newParent) {
         newParent->ownedChildren_.push_back(std::move(self));
-        transform_.parent_ = &newParent->transform_;
-        newParent->transform_.children_.push_back(&transform_);
+        transform_.AttachTo(newParent->transform_);
         persistent_ = false;
     } else {
         scene_->roots_.push_back(std::move(self));

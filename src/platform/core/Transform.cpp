@@ -129,12 +129,22 @@ void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
     SetRotation(Quaternion::LookRotation(dir, worldUp));
 }
 
+// A new parent or none is a change of the world pose: both take a stamp, so
+// nothing derived under the old parent reads as current, not even in the
+// enable and disable steps that run before SetParent has finished.
+void Transform::AttachTo(Transform& parent) {
+    parent_ = &parent;
+    parent.children_.push_back(this);
+    MarkDirty();
+}
+
 void Transform::DetachFromParent() {
     if (!parent_) return;
     SceneObject::StructureChanged();
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    MarkDirty();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {

@@ -79,6 +79,7 @@ private:
     friend class SceneObject;
     friend class Scene;
     void MarkDirty();
+    void AttachTo(Transform& parent);
     void DetachFromParent();
     // The latest change stamp of this transform and its ancestors.
     std::uint64_t Stamp() const {
