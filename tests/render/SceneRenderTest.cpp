@@ -104,6 +104,38 @@ TEST_F(RenderScene, CamerasDrawLowestDepthFirstAndDisabledOnesNot) {
     EXPECT_EQ(renderer->stats().cameras, 3);
 }
 
+TEST_F(RenderScene, FramesWithoutACameraLeaveNothingBehindForTheFirstCamera) {
+    SceneObject* ahead = Drawn("Ahead", Vector3(0, 0, 5));
+    SceneObject* moved = Drawn("Moved", Vector3(1, 0, 5));
+    SceneObject* lamp = SceneObject::Create("Lamp");
+    lamp->AddComponent<Light>()->type = Light::Type::Point;
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(renderer->stats().cameras, 0);
+    EXPECT_EQ(renderer->stats().batches, 0);
+
+    // Changed while nobody looked: the first camera sees the scene as it is now.
+    moved->transform().SetPosition(Vector3(0, 0, -20));
+    lamp->transform().SetPosition(Vector3(0, 1, 4));
+    AddCamera("Cam", Vector3(0, 0, -10));
+    Frame();
+    EXPECT_EQ(renderer->stats().cameras, 1);
+    EXPECT_EQ(renderer->stats().instances, 1);
+    EXPECT_EQ(renderer->stats().culled, 1); // now behind the camera
+    EXPECT_EQ(renderer->stats().meshUploads, 1);
+    EXPECT_EQ(renderer->stats().lights, 1);
+
+    // And once it is gone, the renderers and the mesh still draw when it comes back.
+    Camera* cam = Camera::Main();
+    cam->SetEnabled(false);
+    Frame();
+    EXPECT_EQ(renderer->stats().cameras, 0);
+    ahead->transform().SetPosition(Vector3(0, 0, -30));
+    cam->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(renderer->stats().instances, 0);
+    EXPECT_EQ(renderer->stats().culled, 2);
+}
+
 TEST_F(RenderScene, CameraRaysUseTheFrameSize) {
     Camera* c = AddCamera("Cam", Vector3(0, 1, -10));
     const Vector3 target(2, 1.5f, 5);

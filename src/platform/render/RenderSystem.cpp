@@ -53,10 +53,7 @@ void RenderSystem::RegisterTypes() {
     Texture2D::RegisterLoaders();
 }
 
-void RenderSystem::OnRender() {
-    Renderer& r = *renderer_;
-    r.BeginFrame(Screen::width(), Screen::height());
-
+void RenderSystem::Gather(Renderer& r) {
     for (MeshRenderer* mr : MeshRenderer::enabledRenderers()) {
         const MeshFilter* f = mr->filter();
         const Mesh* mesh = f ? f->sharedMesh() : nullptr;
@@ -110,6 +107,20 @@ void RenderSystem::OnRender() {
         d.color = f->color;
         d.brightness = f->brightness;
         r.SubmitFlare(d);
+    }
+}
+
+void RenderSystem::OnRender() {
+    Renderer& r = *renderer_;
+    r.BeginFrame(Screen::width(), Screen::height());
+    // What is submitted is drawn once per camera and nowhere else, so a frame
+    // without a camera (headless runs and benchmarks usually have none) draws
+    // the same without it. Terrains still bring their meshes up to date: a
+    // caller may read those.
+    if (Camera::allCameras().empty()) {
+        for (TerrainRenderer* t : TerrainRenderer::enabledRenderers()) t->Prepare();
+    } else {
+        Gather(r);
     }
 
     order_.assign(Camera::allCameras().begin(), Camera::allCameras().end());

@@ -39,6 +39,9 @@ public:
     const std::vector<Camera*>& lastCameras() const { return order_; }
 
 private:
+    // Submits the frame's meshes, terrains, lights, particles and flares.
+    void Gather(Renderer& r);
+
     Renderer* renderer_;
     std::unique_ptr<Renderer> ownNull_;
     std::vector<Camera*> order_;
