@@ -47,6 +47,32 @@ TEST_F(ClassicAxes, ButtonAxesRampWithSensitivityAndFallWithGravity) {
     EXPECT_EQ(Input::GetAxisRaw("TORVA_Throttle"), 0.0f);
 }
 
+// Unplugged mid-press, a button axis falls home by gravity, not at once, and
+// stays there; a device plugged in later moves it again.
+class AxesWithoutDevices : public InputFixture {
+protected:
+    AxesWithoutDevices() : InputFixture("input/InputAxes") {}
+};
+
+TEST_F(AxesWithoutDevices, FallHomeWhenTheDeviceGoesAndWakeWhenOneComes) {
+    Frames(3, 0.02f);
+    EXPECT_EQ(Input::GetAxis("TORVA_Throttle"), 0.0f);
+    InputDevice* keyboard = scripted.AddKeyboard();
+    scripted.Press("<Keyboard>/w");
+    Frames(5, 0.02f);
+    EXPECT_NEAR(Input::GetAxis("TORVA_Throttle"), 0.3f, 1e-5f);
+    scripted.RemoveDevice(keyboard);
+    Frames(2, 0.02f);
+    EXPECT_NEAR(Input::GetAxis("TORVA_Throttle"), 0.18f, 1e-5f);
+    EXPECT_EQ(Input::GetAxisRaw("TORVA_Throttle"), 0.0f);
+    Frames(10, 0.02f);
+    EXPECT_EQ(Input::GetAxis("TORVA_Throttle"), 0.0f);
+    scripted.AddKeyboard();
+    scripted.Press("<Keyboard>/w");
+    Frames(5, 0.02f);
+    EXPECT_NEAR(Input::GetAxis("TORVA_Throttle"), 0.3f, 1e-5f);
+}
+
 TEST_F(ClassicAxes, SnapJumpsToZeroWhenTheOppositeWayIsPressed) {
     scripted.Press("<Keyboard>/d");
     Frames(10, 0.02f);

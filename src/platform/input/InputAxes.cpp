@@ -39,6 +39,7 @@ int MouseControl(const InputDevice& mouse, int button) {
 
 void InputAxes::SetDefinitions(const std::vector<InputAxisDefinition>& axes, std::string_view sourceName) {
     axes_.clear();
+    resting_ = false;
     reportedUnknown_.clear();
     const std::string source = inputtext::Quote(sourceName);
     for (const InputAxisDefinition& def : axes) {
@@ -129,6 +130,11 @@ float InputAxes::AnalogValue(const InputControlPath& path) const {
 
 void InputAxes::Update(float deltaTime) {
     if (!(deltaTime > 0.0f)) deltaTime = 0.0f;
+    // Without a device every axis heads for 0, and once all are there nothing
+    // can move them until a device comes (headless runs have none).
+    const bool noDevices = Devices().empty();
+    if (noDevices && resting_) return;
+    bool allZero = true;
     for (Axis& a : axes_) {
         const InputAxisDefinition& d = a.definition;
         const float sign = d.invert ? -1.0f : 1.0f;
@@ -165,7 +171,9 @@ void InputAxes::Update(float deltaTime) {
             break;
         }
         }
+        allZero = allZero && a.value == 0.0f && a.raw == 0.0f;
     }
+    resting_ = noDevices && allZero;
 }
 
 const InputAxes::Axis* InputAxes::Strongest(std::string_view name, bool raw) const {

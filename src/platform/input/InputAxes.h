@@ -86,6 +86,7 @@ private:
     void ReportUnknown(std::string_view name) const;
 
     std::vector<Axis> axes_;
+    bool resting_ = false; // no device and every axis at 0 after the last update
     mutable std::vector<std::string> reportedUnknown_;
 };
 
