@@ -162,9 +162,10 @@ struct RayResult : btCollisionWorld::RayResultCallback {
     btVector3 normal;
 };
 
-// One shape of one collider, at its world transform; the caller has found its box overlapping the probe's.
-void CastShape(WheelProbe& p, const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf, int collider) {
-    const btTransform inv = xf.inverse();
+// One shape of one collider, at its world transform xf (inv its inverse); the caller
+// has found its box overlapping the probe's.
+void CastShape(WheelProbe& p, const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf,
+               const btTransform& inv, int collider) {
     wheelcast::Sweep local = p.sweep;
     local.start = inv * p.sweep.start;
     local.dir = inv.getBasis() * p.sweep.dir;
@@ -293,14 +294,27 @@ bool IsConcave(const btCollisionShape* shape) {
     return t == TRIANGLE_MESH_SHAPE_PROXYTYPE || t == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE || t == TERRAIN_SHAPE_PROXYTYPE;
 }
 
-void CastObject(const WorldState& s, WheelProbe& p, const btCollisionObject* o) {
-    btVector3 mn, mx;
-    o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
-    if (!Overlaps(mn, mx, p.aabbMin, p.aabbMax)) return;
+// An object as all the probes of a vehicle meet it: its box and, for a collider of
+// its own, its inverse transform, worked out once for them all.
+struct CastTarget {
+    const btCollisionObject* object = nullptr;
+    btVector3 aabbMin, aabbMax;
+    btTransform inverse;
+    explicit CastTarget(const btCollisionObject* o) : object(o) {
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), aabbMin, aabbMax);
+        if (o->getUserIndex() >= 0) inverse = o->getWorldTransform().inverse();
+    }
+};
+
+void CastObject(const WorldState& s, WheelProbe& p, const CastTarget& target) {
+    if (!Overlaps(target.aabbMin, target.aabbMax, p.aabbMin, p.aabbMax)) return;
+    const btCollisionObject* o = target.object;
     if (o->getUserIndex() >= 0) {
-        if (WheelMayTouch(s, o->getUserIndex(), p.layer)) CastShape(p, o, o->getCollisionShape(), o->getWorldTransform(), o->getUserIndex());
+        if (WheelMayTouch(s, o->getUserIndex(), p.layer))
+            CastShape(p, o, o->getCollisionShape(), o->getWorldTransform(), target.inverse, o->getUserIndex());
         return;
     }
+    btVector3 mn, mx;
     const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
         const btCollisionShape* child = compound->getChildShape(i);
@@ -308,7 +322,7 @@ void CastObject(const WorldState& s, WheelProbe& p, const btCollisionObject* o) 
         if (!WheelMayTouch(s, c, p.layer)) continue;
         const btTransform xf = o->getWorldTransform() * compound->getChildTransform(i);
         child->getAabb(xf, mn, mx);
-        if (Overlaps(mn, mx, p.aabbMin, p.aabbMax)) CastShape(p, o, child, xf, c);
+        if (Overlaps(mn, mx, p.aabbMin, p.aabbMax)) CastShape(p, o, child, xf, xf.inverse(), c);
     }
 }
 
@@ -824,7 +838,8 @@ void WorldState::StepVehicles(float dt) {
             if (o->getUserIndex() >= 0 && IsConcave(o->getCollisionShape())) {
                 CastConcave(*this, v, o, castList.data(), static_cast<int>(castList.size()));
             } else {
-                for (WheelProbe* p : castList) CastObject(*this, *p, o);
+                const CastTarget target(o);
+                for (WheelProbe* p : castList) CastObject(*this, *p, target);
             }
         }
 
