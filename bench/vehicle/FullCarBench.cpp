@@ -290,10 +290,15 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.error_occurred || r.iterations == 0) continue;
-            const std::string name = r.benchmark_name();
-            const auto slash = name.find('/');
-            const int n = std::stoi(name.substr(slash + 1));
-            perCar[name.substr(0, slash)][n] = r.GetAdjustedRealTime() / n;
+            // With repetitions, the median stands for the run; the other
+            // aggregates (mean, spread) are not times per car.
+            const bool aggregate = r.run_type == Run::RT_Aggregate;
+            if (aggregate && r.aggregate_name != "median") continue;
+            if (!aggregate && r.repetitions > 1) continue;
+            const std::string name = r.run_name.function_name;
+            const std::string args = r.run_name.args;
+            const int n = std::stoi(args);
+            perCar[name][n] = r.GetAdjustedRealTime() / n;
             if (auto it = r.counters.find("physics_us/car"); it != r.counters.end()) physicsPerCar[n] = it->second;
         }
     }
