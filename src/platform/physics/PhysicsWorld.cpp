@@ -238,10 +238,17 @@ void WorldState::BodyPoseToBullet(int slot) {
 
 void WorldState::SyncCarriedObjects(int slot) {
     BodyRecord& b = bodies[static_cast<std::size_t>(slot)];
-    const btTransform bodyFrame = ToBt(b.pose);
+    // Most bodies carry no object of its own (solid colliders are compound children):
+    // the body's frame is made only for the first that does.
+    bool haveFrame = false;
+    btTransform bodyFrame;
     for (std::uint32_t c : b.colliders) {
         ColliderRecord& r = colliders[c];
         if (!r.object || !r.objectInWorld) continue;
+        if (!haveFrame) {
+            bodyFrame = ToBt(b.pose);
+            haveFrame = true;
+        }
         r.object->setWorldTransform(bodyFrame * ToBt(r.localPose) * r.build.offset);
         world->updateSingleAabb(r.object.get());
     }
