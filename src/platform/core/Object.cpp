@@ -2,7 +2,8 @@
 
 namespace engine {
 
-Object::Object() : life_(std::make_shared<ObjectLife>()) { life_->object = this; }
+// The life record outlives its object, so it is recycled on its own.
+Object::Object() : life_(std::allocate_shared<ObjectLife>(PoolAllocator<ObjectLife>())) { life_->object = this; }
 
 Object::~Object() {
     life_->destroyed = true;

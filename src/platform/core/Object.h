@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/core/BlockPool.h"
+
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -21,6 +23,13 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Objects come and go while the game runs (one-shot sounds, effects): their
+    // storage is recycled rather than asked of the heap each time.
+    static void* operator new(std::size_t bytes) { return BlockPool::Allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { BlockPool::Free(p, bytes); }
+    static void* operator new(std::size_t bytes, std::align_val_t align) { return ::operator new(bytes, align); }
+    static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept { ::operator delete(p, align); }
 
     const std::string& name() const { return name_; }
     virtual void SetName(std::string name) { name_ = std::move(name); }

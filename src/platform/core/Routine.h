@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/core/BlockPool.h"
+
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -41,6 +43,10 @@ public:
         float waitSeconds = 0.0f;
         std::function<bool()> condition;
         RoutineId waitFor = 0;
+
+        // Frames of routines started during play (a sound's timed clean-up) are recycled.
+        static void* operator new(std::size_t bytes) { return BlockPool::Allocate(bytes); }
+        static void operator delete(void* p, std::size_t bytes) noexcept { BlockPool::Free(p, bytes); }
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

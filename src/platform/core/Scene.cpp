@@ -17,6 +17,10 @@ Scene::Scene(bool dormant) : dormant_(dormant) {
     update_.entries.reserve(256);
     fixed_.entries.reserve(256);
     late_.entries.reserve(64);
+    destroyObjects_.reserve(64);
+    destroyComponents_.reserve(64);
+    destroyScratch_.reserve(64);
+    routines_.reserve(64);
 }
 
 Scene::~Scene() {
@@ -124,12 +128,16 @@ void Scene::RunList(StepList& list, std::uint32_t bit, F&& call) {
 
 void Scene::RunStarts() {
     if (pendingStart_.empty()) return;
-    startScratch_.swap(pendingStart_);
-    std::stable_sort(startScratch_.begin(), startScratch_.end(), [](const Component* a, const Component* b) {
-        return a->type_->executionOrder < b->type_->executionOrder;
+    // By execution order, ties in the order they were enabled. The position is part of the key so a
+    // plain sort gives that: a stable sort would ask the heap for a buffer on every call.
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i)
+        startScratch_.push_back({pendingStart_[i]->type_->executionOrder, i, pendingStart_[i]});
+    pendingStart_.clear();
+    std::sort(startScratch_.begin(), startScratch_.end(), [](const StartEntry& a, const StartEntry& b) {
+        return a.order != b.order ? a.order < b.order : a.position < b.position;
     });
     for (std::size_t i = 0; i < startScratch_.size(); ++i) {
-        Component* c = startScratch_[i];
+        Component* c = startScratch_[i].component;
         if (c->started_ || c->destroyPending_) continue;
         if (!c->enableStepRan_) continue; // starts when it is next enabled
         c->started_ = true;
@@ -233,7 +241,9 @@ void Scene::FlushDestroyed() {
     // Destroy steps may destroy more: loop until both queues are empty.
     while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
         if (!destroyComponents_.empty()) {
+            // The queue trades buffers with a spare, so neither list loses its capacity.
             std::vector<Component*> batch;
+            batch.swap(destroyScratch_);
             batch.swap(destroyComponents_);
             for (Component* c : batch) {
                 if (!c->IsAlive()) continue;
@@ -243,6 +253,8 @@ void Scene::FlushDestroyed() {
                 std::erase_if(owner.components_, [&](const auto& p) { return p.get() == c; });
                 SceneObject::StructureChanged();
             }
+            batch.clear();
+            destroyScratch_.swap(batch);
         }
         if (!destroyObjects_.empty()) {
             SceneObject* o = destroyObjects_.front();

@@ -108,9 +108,15 @@ private:
     std::vector<std::unique_ptr<SceneObject>> roots_;
     StepList update_, fixed_, late_;
     std::vector<Component*> pendingStart_;
-    std::vector<Component*> startScratch_;
+    struct StartEntry {
+        int order;
+        std::size_t position; // in the pending list
+        Component* component;
+    };
+    std::vector<StartEntry> startScratch_;
     std::vector<SceneObject*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
+    std::vector<Component*> destroyScratch_;
     std::vector<RoutineEntry> routines_;
     RoutineId nextRoutineId_ = 1;
     std::uint64_t nextSequence_ = 1;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/BlockPool.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentType.h"
 #include "platform/core/Object.h"
@@ -12,6 +13,9 @@
 namespace engine {
 
 class Scene;
+
+// Lists every object has; in recycled storage, as objects come and go during play.
+using OwnedComponents = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
 
 // An entity of the scene graph: name, active flag, layer, tag, one Transform and
 // its components. Owned by the scene (roots) or by its parent's scene entry.
@@ -55,7 +59,7 @@ public:
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
     template <class T> T* GetComponentInParent(bool includeInactive = false) const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const OwnedComponents& components() const { return components_; }
 
     // Pre-order walk of this object and its subtree; `visit` returns false to stop.
     template <class F> bool ForEachInSubtree(F&& visit, bool includeInactive = true);
@@ -84,8 +88,9 @@ private:
 
     Scene* scene_;
     Transform transform_;
-    std::vector<std::unique_ptr<Component>> components_;
-    std::vector<std::unique_ptr<SceneObject>> ownedChildren_; // storage; order lives in transform_.children_
+    OwnedComponents components_;
+    // Storage; order lives in transform_.children_.
+    std::vector<std::unique_ptr<SceneObject>, PoolAllocator<std::unique_ptr<SceneObject>>> ownedChildren_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

@@ -5,6 +5,7 @@
 #include "platform/audio/AudioLowPassFilter.h"
 #include "platform/audio/AudioMixerGroup.h"
 #include "platform/audio/AudioService.h"
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -140,6 +141,30 @@ TEST_F(AudioSourceFactory, AOneShotIsHeardOnceAndItsObjectGoesAfterTheClipsLengt
 
     EXPECT_GT(Level(Slice(mix, 0.02f, 0.2f), 500.0f), 0.1f);
     EXPECT_LT(Rms(Slice(rest, 0.1f, 0.2f)), 1e-4f) << "played once, not again";
+}
+
+TEST_F(AudioSourceFactory, OneShotsMadeAgainAndAgainAllocateNothingOnceWarm) {
+    engine::AudioClip* clip = Tone(500.0f, "Click", 0.1f);
+    std::vector<float> mix(static_cast<std::size_t>(kRate * kStep) * 2);
+    // A one-shot every third frame, each mixed as it plays and gone after its 0.1 s.
+    auto play = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            if (i % 3 == 0) TORVA_AudioSource::NewAudioSource(owner, "Click", 1.0f, 20.0f, 1.0f, clip, false, true, true);
+            Frame();
+            Service().Render(mix.data(), static_cast<int>(kRate * kStep));
+        }
+    };
+    play(30);
+    const std::size_t objects = engineHolder->scene().ObjectCount();
+
+    testsupport::AllocationScope scope;
+    play(300);
+    const std::size_t allocations = scope.Allocations();
+
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(engineHolder->scene().ObjectCount(), objects) << "as many come as go";
+    EXPECT_LE(Sounds(*owner).size(), 3u);
+    EXPECT_GT(Rms(mix), 0.01f) << "heard";
 }
 
 TEST_F(AudioSourceFactory, WithoutAClipASelfDestroyingSoundIsReturnedButGoesAtOnce) {

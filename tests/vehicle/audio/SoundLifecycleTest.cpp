@@ -215,6 +215,32 @@ TEST_F(SoundLifecycle, ASteadyFrameAllocatesNothing) {
     EXPECT_EQ(scope.Allocations(), 0u);
 }
 
+TEST_F(SoundLifecycle, ShiftingUpAndDownAllocatesNothingOnceWarm) {
+    Car car = BuildFullCar();
+    // Every shift plays a one-shot gear sound on an object of its own that goes after its clip.
+    std::vector<engine::Ref<engine::AudioSource>> made;
+    auto shift = [&](bool up) {
+        if (up) car.gearbox->ShiftUp();
+        else car.gearbox->ShiftDown();
+        for (int i = 0; i < 20; ++i) {
+            Frame();
+            engine::AudioSource* latest = sound->gearboxSound.audioSource.Get();
+            if (latest && (made.empty() || made.back().Get() != latest)) made.emplace_back(latest);
+        }
+    };
+    for (int i = 0; i < 3; ++i) shift(i % 2 == 0);
+    made.clear();
+    made.reserve(64);
+
+    testsupport::AllocationScope scope;
+    for (int i = 0; i < 12; ++i) shift(i % 2 == 0);
+    const std::size_t allocations = scope.Allocations();
+
+    EXPECT_EQ(allocations, 0u);
+    ASSERT_GE(made.size(), 12u) << "a gear sound for every shift";
+    EXPECT_FALSE(made.front()) << "and they go again";
+}
+
 TEST_F(SoundLifecycle, AScriptedDriveIsWrittenToAWavFileAsTheListenerHearsIt) {
     Car car = BuildFullCar();
     car.controller->speed = 0.0f;
