@@ -218,27 +218,35 @@ TEST_F(SoundLifecycle, ASteadyFrameAllocatesNothing) {
 TEST_F(SoundLifecycle, ShiftingUpAndDownAllocatesNothingOnceWarm) {
     Car car = BuildFullCar();
     // Every shift plays a one-shot gear sound on an object of its own that goes after its clip.
-    std::vector<engine::Ref<engine::AudioSource>> made;
-    auto shift = [&](bool up) {
-        if (up) car.gearbox->ShiftUp();
-        else car.gearbox->ShiftDown();
-        for (int i = 0; i < 20; ++i) {
-            Frame();
-            engine::AudioSource* latest = sound->gearboxSound.audioSource.Get();
-            if (latest && (made.empty() || made.back().Get() != latest)) made.emplace_back(latest);
+    // Shifts alternately up and down; counts the gear sounds made and keeps the first one's handle.
+    // Handles keep their records, so warming up and counting must hold the same ones.
+    engine::Ref<engine::AudioSource> last;
+    auto shift = [&](int shifts, engine::Ref<engine::AudioSource>& first) {
+        int made = 0;
+        for (int s = 0; s < shifts; ++s) {
+            if (s % 2 == 0) car.gearbox->ShiftUp();
+            else car.gearbox->ShiftDown();
+            for (int i = 0; i < 20; ++i) {
+                Frame();
+                engine::AudioSource* latest = sound->gearboxSound.audioSource.Get();
+                if (!latest || latest == last.Get()) continue;
+                if (made++ == 0) first.Reset(latest);
+                last.Reset(latest);
+            }
         }
+        return made;
     };
-    for (int i = 0; i < 3; ++i) shift(i % 2 == 0);
-    made.clear();
-    made.reserve(64);
+    engine::Ref<engine::AudioSource> first;
+    shift(4, first);
+    first.Reset();
 
     testsupport::AllocationScope scope;
-    for (int i = 0; i < 12; ++i) shift(i % 2 == 0);
+    const int made = shift(12, first);
     const std::size_t allocations = scope.Allocations();
 
     EXPECT_EQ(allocations, 0u);
-    ASSERT_GE(made.size(), 12u) << "a gear sound for every shift";
-    EXPECT_FALSE(made.front()) << "and they go again";
+    EXPECT_EQ(made, 12) << "a gear sound for every shift";
+    EXPECT_FALSE(first) << "and they go again";
 }
 
 TEST_F(SoundLifecycle, AScriptedDriveIsWrittenToAWavFileAsTheListenerHearsIt) {
