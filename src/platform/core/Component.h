@@ -82,15 +82,17 @@ public:
 private:
     friend class SceneObject;
     friend class Scene;
+    // The step loops read the owner and these flags of every listed component,
+    // so they come first, together.
     SceneObject* owner_ = nullptr;
-    const ComponentType* type_ = nullptr;
-    std::uint64_t sequence_ = 0; // creation order, ties execution order
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enableStepRan_ = false; // OnEnable ran without a matching OnDisable
     bool destroyPending_ = false;
     std::uint32_t listedSteps_ = 0; // which scene step lists hold this component
+    const ComponentType* type_ = nullptr;
+    std::uint64_t sequence_ = 0; // creation order, ties execution order
 };
 
 } // namespace engine

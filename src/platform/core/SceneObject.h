@@ -86,17 +86,19 @@ private:
     static void StructureChanged() { ++structureVersion_; }
     static inline std::uint64_t structureVersion_ = 1;
 
+    // The step loops read activeInHierarchy_ before a component's step, which
+    // then mostly reads the transform: side by side they share a cache line.
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool persistent_ = false;
+    bool destroyPending_ = false;
+    bool activeInHierarchy_ = true;
     Scene* scene_;
     Transform transform_;
     OwnedComponents components_;
     // Storage; order lives in transform_.children_.
     std::vector<std::unique_ptr<SceneObject>, PoolAllocator<std::unique_ptr<SceneObject>>> ownedChildren_;
     std::string tag_ = "Untagged";
-    int layer_ = 0;
-    bool activeSelf_ = true;
-    bool persistent_ = false;
-    bool destroyPending_ = false;
-    bool activeInHierarchy_ = true;
 };
 
 // ---- templates ----

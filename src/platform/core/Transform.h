@@ -90,20 +90,23 @@ private:
 
     SceneObject* owner_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-    Vector3 localPosition_;
-    Quaternion localRotation_;
-    Vector3 localScale_ = Vector3::One();
     // Every change of a local pose or a parent takes the next tick of one clock.
     // The world matrix and rotation are derived on demand, each when first read
     // after a change, and remember the stamp they were derived at: they are out
     // of date once this transform or an ancestor has a later one. So a change
     // touches only the transform changed, not its subtree. position() reads the
-    // matrix's translation without building it.
+    // matrix's translation without building it. Reads walk parent_ and
+    // stamp_ up the chain, then compare the cached stamps, so these come
+    // first: one cache line per ancestor rather than two, which counts when
+    // many cars make every ancestor a cold line.
     static inline std::uint64_t clock_ = 0;
     std::uint64_t stamp_ = ++clock_;
     mutable std::uint64_t matrixStamp_ = 0;
     mutable std::uint64_t rotationStamp_ = 0;
+    Vector3 localPosition_;
+    Quaternion localRotation_;
+    Vector3 localScale_ = Vector3::One();
+    std::vector<Transform*> children_;
     mutable Matrix4x4 world_;
     mutable Quaternion worldRotation_;
 };
