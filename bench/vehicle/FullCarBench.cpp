@@ -46,9 +46,10 @@ engine::Vector3 Slot(int i, int n) {
 
 // Throttle pulses with the steering sawing, the same pattern for every car.
 struct Pattern {
+    static constexpr int kCycle = 400; // steps of one throttle and brake cycle
     float throttle = 0.0f, steer = 0.0f, brake = 0.0f;
     void At(int step) {
-        const int phase = step % 400;
+        const int phase = step % kCycle;
         throttle = phase < 300 ? 1.0f : 0.0f;
         brake = phase < 300 ? 0.0f : 0.6f;
         steer = (step / 60) % 2 ? 0.25f : -0.25f;
@@ -105,7 +106,10 @@ struct SedanScene {
             inputs.push_back(car->Inputs());
         }
         clock = engine::SceneObject::Create("Bench clock")->AddComponent<StepClock>();
-        for (int i = 0; i < 150; ++i) Step(); // settled, shifted, skidded: every list sized
+        // A whole cycle: settled, shifted up and down, skidded, so every list
+        // and pool has met its largest need (the most one-shot sounds alive
+        // at once) before the timing starts.
+        for (int i = 0; i < Pattern::kCycle; ++i) Step();
     }
     ~SedanScene() {
         runner.reset();
