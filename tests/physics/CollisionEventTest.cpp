@@ -141,4 +141,77 @@ TEST_F(CollisionEventTest, DestroyingOneSideEndsThePairWithAnExit) {
     EXPECT_FALSE(world().IsAlive(events[0].colliderB));
 }
 
+// Static colliders move only when told to; after a long rest (when the broad
+// phase no longer expects them to move) a body must meet one where it now is.
+TEST_F(CollisionEventTest, AStaticColliderMovedAfterARestIsMetWhereItNowIs) {
+    struct Case {
+        const char* name;
+        void (*lower)(PhysicsWorld&, ColliderId floor, const Pose& to);
+    };
+    const Case cases[] = {
+        {"moved", [](PhysicsWorld& w, ColliderId f, const Pose& to) { w.SetColliderPose(f, to); }},
+        {"disabled, moved, enabled",
+         [](PhysicsWorld& w, ColliderId f, const Pose& to) {
+             w.SetColliderEnabled(f, false);
+             w.SetColliderPose(f, to);
+             w.SetColliderEnabled(f, true);
+         }},
+        {"moved, resized",
+         [](PhysicsWorld& w, ColliderId f, const Pose& to) {
+             w.SetColliderPose(f, to);
+             ShapeDesc wider = *w.GetColliderShape(f);
+             wider.size.x *= 2.0f;
+             w.SetColliderShape(f, wider);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld();
+        const ColliderId floor = CreateFloor(0.0f, 20.0f);
+        const BodyId box = CreateBox({0, 0.5f, 0});
+        Simulate(2.0f);
+        ASSERT_NEAR(world().GetBodyPose(box).position.y, 0.5f, 0.02f);
+        c.lower(world(), floor, At({0, -2.5f, 0})); // top at -2
+        Simulate(2.0f);
+        EXPECT_NEAR(world().GetBodyPose(box).position.y, -1.5f, 0.02f);
+        ASSERT_EQ(world().ContactEvents().size(), 1u);
+        EXPECT_EQ(world().ContactEvents()[0].colliderA, floor);
+        QueryHit hit;
+        ASSERT_TRUE(world().Raycast({5, 5, 5}, Vector3::Down(), hit, 20.0f, kAllLayers, QueryTriggerInteraction::Ignore));
+        EXPECT_EQ(hit.collider, floor);
+        EXPECT_NEAR(hit.point.y, -2.0f, 1e-3f);
+    }
+}
+
+TEST_F(CollisionEventTest, AStaticTriggerMovedOverARestingBodyEntersAndMovedAwayExits) {
+    CreateFloor(0.0f);
+    ColliderId boxCollider;
+    CreateBox({0, 0.5f, 0}, {1, 1, 1}, 1.0f, &boxCollider);
+    ColliderDesc t;
+    t.isTrigger = true;
+    t.shape.size = {3, 3, 3};
+    const ColliderId zone = world().CreateCollider(t, At({30, 1, 0}));
+    Simulate(2.0f);
+    for (const ContactEvent& e : world().ContactEvents()) EXPECT_FALSE(e.isTrigger);
+    auto triggerPhases = [&](std::vector<ContactPhase>& phases) {
+        phases.clear();
+        for (const ContactEvent& e : Step1())
+            if (e.isTrigger) {
+                EXPECT_EQ(e.colliderA, boxCollider);
+                EXPECT_EQ(e.colliderB, zone);
+                phases.push_back(e.phase);
+            }
+    };
+    std::vector<ContactPhase> phases;
+    world().SetColliderPose(zone, At({0, 1, 0}));
+    triggerPhases(phases);
+    EXPECT_EQ(phases, std::vector<ContactPhase>{ContactPhase::Enter});
+    Simulate(1.0f);
+    triggerPhases(phases);
+    EXPECT_EQ(phases, std::vector<ContactPhase>{ContactPhase::Stay});
+    world().SetColliderPose(zone, At({-30, 1, 0}));
+    triggerPhases(phases);
+    EXPECT_EQ(phases, std::vector<ContactPhase>{ContactPhase::Exit});
+}
+
 } // namespace

@@ -83,6 +83,31 @@ SolverWorld::SolverWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraint
 
 SolverWorld::~SolverWorld() { delete islands_; }
 
+namespace {
+// Kinematic bodies are static to Bullet (no mass) but move every step.
+bool FixedInPlace(const btCollisionObject* o) { return o->isStaticObject() && !o->isKinematicObject(); }
+} // namespace
+
+void SolverWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
+    btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+    if (FixedInPlace(object)) staticAdded_.push_back(object);
+}
+
+void SolverWorld::removeCollisionObject(btCollisionObject* object) {
+    staticAdded_.remove(object);
+    btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
+void SolverWorld::updateAabbs() {
+    for (int i = 0; i < staticAdded_.size(); ++i) updateSingleAabb(staticAdded_[i]);
+    staticAdded_.resize(0);
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (FixedInPlace(o)) continue;
+        if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+    }
+}
+
 void SolverWorld::solveConstraints(btContactSolverInfo& info) {
     m_sortedConstraints.resize(m_constraints.size());
     for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];

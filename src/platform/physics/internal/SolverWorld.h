@@ -8,11 +8,20 @@ namespace engine {
 // list for every island, which grows with the square of the number of vehicles
 // (each carries a constraint of its own). Islands, batching and the solver are
 // otherwise exactly Bullet's.
+//
+// It also leaves the boxes of static objects alone in the step: they only move
+// when the physics world moves or re-adds them. A move updates the object's box
+// there and then; an object just added has the shape's bare box until its first
+// step, which gives it the step's box (with the contact margin) once.
 class SolverWorld : public btDiscreteDynamicsWorld {
 public:
     SolverWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                 btCollisionConfiguration* configuration);
     ~SolverWorld() override;
+
+    void updateAabbs() override;
+    void addCollisionObject(btCollisionObject* object, int group, int mask) override;
+    void removeCollisionObject(btCollisionObject* object) override;
 
 protected:
     void solveConstraints(btContactSolverInfo& info) override;
@@ -20,6 +29,7 @@ protected:
 private:
     struct IslandSolver;
     IslandSolver* islands_;
+    btAlignedObjectArray<btCollisionObject*> staticAdded_; // boxes due in the next step
 };
 
 } // namespace engine
