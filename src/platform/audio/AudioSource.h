@@ -75,10 +75,12 @@ public:
 private:
     void Follow(bool jump);
 
-    AudioEmitter emitter_;
-    bool playOnAwake_ = true;
+    // Read and written by every frame's follow step, which the step loop
+    // enters through the component's flags just before these.
     Vector3 lastPosition_;
     bool havePosition_ = false;
+    bool playOnAwake_ = true;
+    AudioEmitter emitter_;
     // Authored references; scene loading may resolve them after Describe, so they live here.
     ObjectRef<AudioClip> clipField_;
     ObjectRef<AudioMixerGroup> groupField_;
