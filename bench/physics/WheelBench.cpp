@@ -3,6 +3,9 @@
 // (four rays, no sub-steps), for 1, 10, 100 and 1000 vehicles on a plane and on
 // an 80,000-triangle mesh. Same chassis, masses, wheel layout, suspension and step.
 // Both kinds of vehicle drive back and forth so they stay on the ground and awake.
+// The plane is also run in a level of 10,000 static boxes (posts, kerbs, walls
+// away from the road) that nothing touches: what a step pays for geometry that
+// does not move.
 #include "platform/core/Log.h"
 #include "platform/physics/FourWheelRig.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -26,6 +29,15 @@ constexpr int kGrid = 200;         // quads per side: 80,000 triangles
 constexpr float kCell = 1.2f;      // m
 constexpr float kSpacing = 7.0f;   // m between vehicles
 constexpr int kVehicleLayer = 8;
+constexpr int kPropSide = 100;     // static boxes per side of the prop field
+constexpr float kPropSpacing = 3.0f;
+constexpr float kPropField = 2000.0f; // m from the vehicles along x
+
+// Where the static props stand: a field well clear of every vehicle.
+btVector3 PropPosition(int i) {
+    return btVector3(kPropField + static_cast<float>(i % kPropSide) * kPropSpacing, 0.5f,
+                     static_cast<float>(i / kPropSide) * kPropSpacing);
+}
 
 float GroundHeight(int x, int z) { return 0.08f * std::sin(0.37f * static_cast<float>(x)) * std::cos(0.23f * static_cast<float>(z)); }
 
@@ -79,7 +91,7 @@ struct OurScene {
     std::vector<std::unique_ptr<engine::FourWheelRig>> rigs;
     int step = 0;
 
-    OurScene(int n, bool mesh) {
+    OurScene(int n, bool mesh, int props) {
         world.IgnoreLayerCollision(kVehicleLayer, kVehicleLayer);
         engine::ColliderDesc ground;
         if (mesh) {
@@ -92,6 +104,12 @@ struct OurScene {
             ground.shape.type = engine::ShapeType::Plane;
         }
         world.CreateCollider(ground, engine::Pose{});
+        engine::ColliderDesc prop;
+        prop.shape.type = engine::ShapeType::Box;
+        for (int i = 0; i < props; ++i) {
+            const btVector3 p = PropPosition(i);
+            world.CreateCollider(prop, engine::Pose{{p.x(), p.y(), p.z()}, engine::Quaternion::Identity()});
+        }
         for (int i = 0; i < n; ++i) {
             const engine::Vector3 p = Slot(i, n) + engine::Vector3(0, 0.55f, 0);
             rigs.push_back(std::make_unique<engine::FourWheelRig>(world, engine::Pose{p, engine::Quaternion::Identity()}, Rig()));
@@ -118,6 +136,8 @@ struct BulletScene {
     std::vector<float> vertices;
     std::vector<int> indices;
     std::unique_ptr<btRigidBody> ground;
+    btBoxShape propShape{btVector3(0.5f, 0.5f, 0.5f)};
+    std::vector<std::unique_ptr<btCollisionObject>> props;
     btBoxShape chassisBox;
     btCompoundShape chassisShape;
     btDefaultVehicleRaycaster raycaster{&world};
@@ -126,7 +146,7 @@ struct BulletScene {
     std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
     int step = 0;
 
-    BulletScene(int n, bool meshGround) : chassisBox(btVector3(0.9f, 0.25f, 2.1f)) {
+    BulletScene(int n, bool meshGround, int propCount) : chassisBox(btVector3(0.9f, 0.25f, 2.1f)) {
         world.setGravity(btVector3(0, -9.81f, 0));
         if (meshGround) {
             for (const engine::Vector3& v : TheGrid().vertices) vertices.insert(vertices.end(), {v.x, v.y, v.z});
@@ -139,6 +159,14 @@ struct BulletScene {
         }
         ground = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, groundShape.get()));
         world.addRigidBody(ground.get(), 1, -1);
+        for (int i = 0; i < propCount; ++i) {
+            auto prop = std::make_unique<btCollisionObject>();
+            prop->setCollisionShape(&propShape);
+            prop->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+            prop->setWorldTransform(btTransform(btQuaternion::getIdentity(), PropPosition(i)));
+            world.addCollisionObject(prop.get(), 1, -1);
+            props.push_back(std::move(prop));
+        }
 
         const engine::FourWheelRigSettings& s = Rig();
         // Same chassis: the box sits 0.3 m above the body origin, which is the centre of mass.
@@ -178,6 +206,7 @@ struct BulletScene {
     ~BulletScene() {
         for (auto& v : vehicles) world.removeVehicle(v.get());
         for (auto& b : bodies) world.removeRigidBody(b.get());
+        for (auto& p : props) world.removeCollisionObject(p.get());
         world.removeRigidBody(ground.get());
     }
     void Step() {
@@ -189,10 +218,10 @@ struct BulletScene {
 };
 
 template <class Scene>
-void Run(benchmark::State& state, bool mesh) {
+void Run(benchmark::State& state, bool mesh, int props = 0) {
     engine::Log::SetEcho(false);
     const int n = static_cast<int>(state.range(0));
-    Scene scene(n, mesh);
+    Scene scene(n, mesh, props);
     for (auto _ : state) scene.Step();
     state.SetItemsProcessed(state.iterations() * n); // vehicle steps
 }
@@ -201,11 +230,15 @@ void Ours_Plane(benchmark::State& s) { Run<OurScene>(s, false); }
 void Ours_Mesh(benchmark::State& s) { Run<OurScene>(s, true); }
 void Bullet_Plane(benchmark::State& s) { Run<BulletScene>(s, false); }
 void Bullet_Mesh(benchmark::State& s) { Run<BulletScene>(s, true); }
+void Ours_PlaneInProps(benchmark::State& s) { Run<OurScene>(s, false, kPropSide * kPropSide); }
+void Bullet_PlaneInProps(benchmark::State& s) { Run<BulletScene>(s, false, kPropSide * kPropSide); }
 
 BENCHMARK(Ours_Plane)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Bullet_Plane)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Ours_Mesh)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Bullet_Mesh)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours_PlaneInProps)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Bullet_PlaneInProps)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // Collects each run's time per vehicle step so both can be printed side by side.
 class SideBySide : public benchmark::ConsoleReporter {
@@ -228,13 +261,13 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nCost per vehicle per physics step (us), ours / btRaycastVehicle:\n");
-        std::printf("%-8s %8s %14s %14s %8s\n", "ground", "vehicles", "ours", "bullet", "ratio");
-        for (const char* ground : {"Plane", "Mesh"}) {
+        std::printf("%-12s %8s %14s %14s %8s\n", "ground", "vehicles", "ours", "bullet", "ratio");
+        for (const char* ground : {"Plane", "Mesh", "PlaneInProps"}) {
             for (int n : {1, 10, 100, 1000}) {
                 const auto& o = perVehicle["Ours_" + std::string(ground)];
                 const auto& b = perVehicle["Bullet_" + std::string(ground)];
                 if (!o.count(n) || !b.count(n)) continue;
-                std::printf("%-8s %8d %14.3f %14.3f %8.2f\n", ground, n, o.at(n), b.at(n), o.at(n) / b.at(n));
+                std::printf("%-12s %8d %14.3f %14.3f %8.2f\n", ground, n, o.at(n), b.at(n), o.at(n) / b.at(n));
             }
         }
     }
