@@ -90,21 +90,41 @@ bool FixedInPlace(const btCollisionObject* o) { return o->isStaticObject() && !o
 
 void SolverWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
     btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
-    if (FixedInPlace(object)) staticAdded_.push_back(object);
+    if (FixedInPlace(object))
+        staticAdded_.push_back(object);
+    else
+        movable_.push_back(object);
+}
+
+void SolverWorld::Forget(btCollisionObject* object) {
+    staticAdded_.remove(object);
+    movable_.remove(object);
 }
 
 void SolverWorld::removeCollisionObject(btCollisionObject* object) {
-    staticAdded_.remove(object);
+    // Bullet hands rigid bodies on to removeRigidBody.
+    if (!btRigidBody::upcast(object)) Forget(object);
     btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
+void SolverWorld::removeRigidBody(btRigidBody* body) {
+    Forget(body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
 }
 
 void SolverWorld::updateAabbs() {
     for (int i = 0; i < staticAdded_.size(); ++i) updateSingleAabb(staticAdded_[i]);
     staticAdded_.resize(0);
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-        btCollisionObject* o = m_collisionObjects[i];
-        if (FixedInPlace(o)) continue;
+    for (int i = 0; i < movable_.size(); ++i) {
+        btCollisionObject* o = movable_[i];
         if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+    }
+}
+
+void SolverWorld::saveKinematicState(btScalar timeStep) {
+    for (int i = 0; i < movable_.size(); ++i) {
+        btRigidBody* body = btRigidBody::upcast(movable_[i]);
+        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
     }
 }
 
