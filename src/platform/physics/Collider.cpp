@@ -128,7 +128,7 @@ void Collider::Sync(bool force) {
     }
 }
 
-void Collider::NoteSynced() { lastVersion_ = transform().version(); }
+void Collider::NoteSynced(std::uint32_t version) { lastVersion_ = version; }
 
 void Collider::Detach() {
     body_ = nullptr;

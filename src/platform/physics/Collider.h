@@ -48,7 +48,8 @@ public:
     // ---- used by PhysicsSystem ----
     // Re-reads pose, scale, layer and body after a change; `force` skips the change check.
     void Sync(bool force = false);
-    void NoteSynced(); // the body moved it: its pose relative to the body is unchanged
+    // The body moved it, to this transform version: its pose relative to the body is unchanged.
+    void NoteSynced(std::uint32_t version);
     void Detach();     // its body is going away
 
 protected:

@@ -89,18 +89,24 @@ void Rigidbody::WriteToTransform() {
     Transform& t = transform();
     if (t.version() == lastVersion_ && t.position().ExactlyEquals(p.position) && t.rotation().ExactlyEquals(p.rotation)) return;
     t.SetPositionAndRotation(p.position, p.rotation);
-    lastVersion_ = t.version();
-    for (Collider* c : colliders_) c->NoteSynced();
-    for (WheelCollider* w : wheels_) w->NoteSynced();
+    NoteCarriedSynced();
 }
 
 void Rigidbody::WriteRenderPose(float alpha) {
     if (!Alive(system_, id_) || desc_.interpolation == RigidbodyInterpolation::None || desc_.isKinematic) return;
     const Pose p = system_->world().GetRenderPose(id_, alpha);
     transform().SetPositionAndRotation(p.position, p.rotation);
+    NoteCarriedSynced();
+}
+
+void Rigidbody::NoteCarriedSynced() {
+    // The write just took the newest stamp of all, so it is the version of every
+    // transform below the body too, where its colliders and wheels sit: no need to
+    // walk each of their parent chains for it. (One that has moved out from under
+    // the body since sees a different version and re-syncs.)
     lastVersion_ = transform().version();
-    for (Collider* c : colliders_) c->NoteSynced();
-    for (WheelCollider* w : wheels_) w->NoteSynced();
+    for (Collider* c : colliders_) c->NoteSynced(lastVersion_);
+    for (WheelCollider* w : wheels_) w->NoteSynced(lastVersion_);
 }
 
 // ---- properties ----

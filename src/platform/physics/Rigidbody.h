@@ -95,6 +95,7 @@ public:
     void Detach(WheelCollider* w);
 
 private:
+    void NoteCarriedSynced(); // after writing the transform: its colliders and wheels moved with it
     friend class PhysicsSystem;
     void CreateBody();
     void DestroyBody();

@@ -125,7 +125,7 @@ void WheelCollider::Sync(bool force) {
     lastLayer_ = layer;
 }
 
-void WheelCollider::NoteSynced() { lastVersion_ = transform().version(); }
+void WheelCollider::NoteSynced(std::uint32_t version) { lastVersion_ = version; }
 
 void WheelCollider::Detach() {
     body_ = nullptr;

@@ -92,7 +92,7 @@ public:
 
     // ---- used by PhysicsSystem ----
     void Sync(bool force = false);
-    void NoteSynced();
+    void NoteSynced(std::uint32_t version); // as Collider::NoteSynced
     void Detach();
 
 private:
