@@ -107,6 +107,9 @@ WorldState::WorldState(PhysicsWorld& o) : owner(o) {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
+    // A moving body's box in the broad phase reaches half its size ahead along its
+    // motion, so a car at speed re-enters the tree every few steps, not every step.
+    broadphase->setVelocityPrediction(0.5f);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<SolverWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
     world->setGravity(btVector3(0, -9.81f, 0));
