@@ -59,6 +59,26 @@ public:
     static constexpr const char* TypeNameStatic() { return "Idle"; }
 };
 
+// A subclass that keeps its base's name shares the base's type record, so
+// whichever of the two registers first, the other runs steps that are not the
+// record's class's. N keeps the two orders apart in the one type table.
+template <int N>
+class NamedBase : public Component {
+public:
+    static constexpr const char* TypeNameStatic() { return N == 0 ? "NamedBase0" : "NamedBase1"; }
+    void FixedUpdate() override { g_calls.push_back("base.FixedUpdate"); }
+    void Update() override { g_calls.push_back("base.Update"); }
+    void LateUpdate() override { g_calls.push_back("base.LateUpdate"); }
+};
+
+template <int N>
+class SameName : public NamedBase<N> {
+public:
+    void FixedUpdate() override { g_calls.push_back("sub.FixedUpdate"); }
+    void Update() override { g_calls.push_back("sub.Update"); }
+    void LateUpdate() override { g_calls.push_back("sub.LateUpdate"); }
+};
+
 struct LifeSteps : ::testing::Test {
     Engine engine;
     void SetUp() override {
@@ -281,4 +301,19 @@ TEST_F(LifeSteps, CatchUpIsBounded) {
     const auto steps = std::count(g_calls.begin(), g_calls.end(), "r.FixedUpdate");
     EXPECT_LE(steps, 17);
     EXPECT_GE(steps, 16);
+}
+
+TEST_F(LifeSteps, ASubclassSharingItsBasesNameRunsItsOwnSteps) {
+    auto* first = SceneObject::Create("base first");
+    first->AddComponent<NamedBase<0>>();
+    first->AddComponent<SameName<0>>();
+    auto* second = SceneObject::Create("subclass first");
+    second->AddComponent<SameName<1>>();
+    second->AddComponent<NamedBase<1>>();
+    EXPECT_EQ(&ComponentTypes::Of<SameName<0>>(), &ComponentTypes::Of<NamedBase<0>>());
+    engine.Frame(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"base.FixedUpdate", "sub.FixedUpdate", "sub.FixedUpdate",
+                                                 "base.FixedUpdate", "base.Update", "sub.Update", "sub.Update",
+                                                 "base.Update", "base.LateUpdate", "sub.LateUpdate",
+                                                 "sub.LateUpdate", "base.LateUpdate"}));
 }

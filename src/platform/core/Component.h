@@ -90,6 +90,7 @@ private:
     bool started_ = false;
     bool enableStepRan_ = false; // OnEnable ran without a matching OnDisable
     bool destroyPending_ = false;
+    bool exactType_ = false; // of exactly type_'s class, so its direct step calls apply
     std::uint32_t listedSteps_ = 0; // which scene step lists hold this component
     const ComponentType* type_ = nullptr;
     std::uint64_t sequence_ = 0; // creation order, ties execution order

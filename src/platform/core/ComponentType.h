@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace engine {
@@ -22,11 +23,21 @@ enum StepMask : std::uint32_t {
 // What the engine knows about one component type: its name in data, how to
 // make one, where it runs in the frame.
 struct ComponentType {
+    using StepCall = void (*)(Component&);
+
     std::string name;
     int executionOrder = 0; // lower runs first; equal orders run in creation order
     std::uint32_t steps = 0;
     std::function<std::unique_ptr<Component>()> create;
     bool allowMultiple = true; // false: AddComponent returns the existing one
+    // The registered class and its steps called directly. The step loops use
+    // them for components of exactly this class: a virtual call reads the
+    // object's first cache line only for its vtable, and with many cars every
+    // component is a cold line. Null where the class keeps its step private.
+    const std::type_info* exactClass = nullptr;
+    StepCall update = nullptr;
+    StepCall fixedUpdate = nullptr;
+    StepCall lateUpdate = nullptr;
 };
 
 // Name -> type table used when loading scenes and templates. Types are

@@ -146,15 +146,22 @@ void Scene::RunStarts() {
     startScratch_.clear();
 }
 
+template <ComponentType::StepCall ComponentType::*Direct, void (Component::*Virtual)()>
+void Scene::RunStep(Component& c) {
+    if (c.exactType_)
+        if (const ComponentType::StepCall step = c.type_->*Direct) return step(c);
+    (c.*Virtual)();
+}
+
 void Scene::RunFixedUpdate() {
     RunStarts();
-    RunList(fixed_, StepFixedUpdate, [](Component& c) { c.FixedUpdate(); });
+    RunList(fixed_, StepFixedUpdate, RunStep<&ComponentType::fixedUpdate, &Component::FixedUpdate>);
 }
 void Scene::RunUpdate() {
     RunStarts();
-    RunList(update_, StepUpdate, [](Component& c) { c.Update(); });
+    RunList(update_, StepUpdate, RunStep<&ComponentType::update, &Component::Update>);
 }
-void Scene::RunLateUpdate() { RunList(late_, StepLateUpdate, [](Component& c) { c.LateUpdate(); }); }
+void Scene::RunLateUpdate() { RunList(late_, StepLateUpdate, RunStep<&ComponentType::lateUpdate, &Component::LateUpdate>); }
 
 // ---------------------------------------------------------------- destroy
 

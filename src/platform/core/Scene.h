@@ -96,6 +96,9 @@ private:
     void List(StepList& list, Component& c, std::uint32_t bit);
     void Compact(StepList& list, std::uint32_t bit);
     template <class F> void RunList(StepList& list, std::uint32_t bit, F&& call);
+    // One component's step: the type's direct call when it applies, else the virtual one.
+    template <ComponentType::StepCall ComponentType::*Direct, void (Component::*Virtual)()>
+    static void RunStep(Component& c);
     void Resume(std::size_t index);
     std::vector<RoutineEntry>::const_iterator FindRoutine(RoutineId id) const;
     void DestroyNow(SceneObject& o);

@@ -64,6 +64,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType
     Component* raw = c.get();
     raw->owner_ = this;
     raw->type_ = &type;
+    raw->exactType_ = type.exactClass && typeid(*raw) == *type.exactClass;
     raw->sequence_ = scene_->nextSequence_++;
     components_.push_back(std::move(c));
     StructureChanged();

@@ -122,6 +122,12 @@ const ComponentType& ComponentTypes::Register(std::string name, int executionOrd
     if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) t.steps |= StepUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) t.steps |= StepFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) t.steps |= StepLateUpdate;
+    t.exactClass = &typeid(T);
+    if constexpr (requires(T& c) { c.T::Update(); }) t.update = [](Component& c) { static_cast<T&>(c).T::Update(); };
+    if constexpr (requires(T& c) { c.T::FixedUpdate(); })
+        t.fixedUpdate = [](Component& c) { static_cast<T&>(c).T::FixedUpdate(); };
+    if constexpr (requires(T& c) { c.T::LateUpdate(); })
+        t.lateUpdate = [](Component& c) { static_cast<T&>(c).T::LateUpdate(); };
     if constexpr (std::is_default_constructible_v<T>) t.create = [] { return std::unique_ptr<Component>(new T()); };
     if constexpr (requires { T::kAllowMultiple; }) t.allowMultiple = T::kAllowMultiple;
     return Add(std::move(t));
