@@ -78,4 +78,51 @@ void BM_LoadSceneOf1000Objects(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSceneOf1000Objects)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// A component that only ticks: the made-and-destroyed objects carry one each.
+class Blip : public Component {
+public:
+    static constexpr const char* TypeNameStatic() { return "BenchBlip"; }
+    int ticks = 0;
+    void Update() override { ++ticks; }
+};
+
+// Each frame makes N objects with one Update component and destroys the N made
+// the frame before, in a scene of `live` long-lived Update components. Run for a
+// scene of 200 and of 20,000: the cost of the churn should not depend on the
+// scene's size beyond the walk over the live components, which the still-scene
+// peer below measures on its own.
+void ChurnFrames(benchmark::State& state, bool churn) {
+    HeadlessRunner::Options options;
+    options.frameTime = 0.02f;
+    options.fixedDeltaTime = 0.02f;
+    HeadlessRunner runner(options);
+    const int made = static_cast<int>(state.range(0));
+    const int live = static_cast<int>(state.range(1));
+    for (int i = 0; i < live; ++i) SceneObject::Create("spinner")->AddComponent<Spinner>();
+    std::vector<SceneObject*> previous, current;
+    previous.reserve(static_cast<std::size_t>(made));
+    current.reserve(static_cast<std::size_t>(made));
+    runner.Step(5);
+    for (auto _ : state) {
+        if (churn) {
+            for (int i = 0; i < made; ++i) {
+                SceneObject* o = SceneObject::Create("blip");
+                o->AddComponent<Blip>();
+                current.push_back(o);
+            }
+            for (SceneObject* o : previous) Destroy(o);
+            previous.swap(current);
+            current.clear();
+        }
+        runner.Step();
+    }
+    state.counters["live"] = live;
+}
+void BM_MakeAndDestroyPerFrame(benchmark::State& state) { ChurnFrames(state, true); }
+BENCHMARK(BM_MakeAndDestroyPerFrame)->Args({1000, 200})->Args({1000, 20000})->Unit(benchmark::kMicrosecond);
+
+// Peer in the same run: the same scenes stepped with nothing made or destroyed.
+void BM_StillScenePeer(benchmark::State& state) { ChurnFrames(state, false); }
+BENCHMARK(BM_StillScenePeer)->Args({1000, 200})->Args({1000, 20000})->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -130,6 +133,64 @@ TEST_F(LifeSteps, ExecutionOrderThenCreationOrder) {
     for (auto& c : g_calls)
         if (c.ends_with(".Update")) updates.push_back(c);
     EXPECT_EQ(updates, (std::vector<std::string>{"early.Update", "plain1.Update", "plain2.Update", "late.Update"}));
+}
+
+// Frames of making, destroying, disabling and re-enabling components of three
+// execution orders: every frame the update calls must be exactly the enabled,
+// live components by execution order, then creation order. Enough churn that
+// destroyed and disabled entries pile up and get cleared out between frames.
+TEST_F(LifeSteps, ChurnKeepsExecutionThenCreationOrder) {
+    struct Live {
+        SceneObject* object;
+        Recorder* component;
+        int order;
+        int created;
+        bool enabled = true;
+    };
+    std::vector<Live> live;
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    int created = 0;
+    for (int frame = 0; frame < 80; ++frame) {
+        for (std::uint32_t n = next(6); n > 0; --n) {
+            SceneObject* o = SceneObject::Create("churn");
+            const std::string id = "c" + std::to_string(created);
+            Recorder* c = nullptr;
+            int order = 0;
+            switch (next(3)) {
+            case 0: c = Add<Early>(o, id), order = -10; break;
+            case 1: c = Add<Recorder>(o, id); break;
+            default: c = Add<Late>(o, id), order = 10; break;
+            }
+            live.push_back({o, c, order, created++});
+        }
+        for (std::uint32_t n = next(5); n > 0 && !live.empty(); --n) {
+            const std::size_t at = next(static_cast<std::uint32_t>(live.size()));
+            Destroy(live[at].object);
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        for (std::uint32_t n = next(4); n > 0 && !live.empty(); --n) {
+            Live& l = live[next(static_cast<std::uint32_t>(live.size()))];
+            l.enabled = !l.enabled;
+            l.component->SetEnabled(l.enabled);
+        }
+        std::vector<const Live*> expected;
+        for (const Live& l : live)
+            if (l.enabled) expected.push_back(&l);
+        std::stable_sort(expected.begin(), expected.end(), [](const Live* a, const Live* b) { return a->order < b->order; });
+        std::vector<std::string> want;
+        for (const Live* l : expected) want.push_back("c" + std::to_string(l->created) + ".Update");
+
+        g_calls.clear();
+        engine.Frame(0.0f);
+        std::vector<std::string> updates;
+        for (auto& call : g_calls)
+            if (call.ends_with(".Update")) updates.push_back(call);
+        ASSERT_EQ(updates, want) << "frame " << frame;
+    }
 }
 
 TEST_F(LifeSteps, DisableAndReenableRunsStepsEachTimeStartOnce) {

@@ -91,7 +91,9 @@ private:
     bool enableStepRan_ = false; // OnEnable ran without a matching OnDisable
     bool destroyPending_ = false;
     bool exactType_ = false; // of exactly type_'s class, so its direct step calls apply
-    std::uint32_t listedSteps_ = 0; // which scene step lists hold this component
+    bool startQueued_ = false; // waits in the scene's pending starts
+    // Which scene step lists hold this component (shifted by Scene::WaitingShift: not merged yet).
+    std::uint32_t listedSteps_ = 0;
     const ComponentType* type_ = nullptr;
     std::uint64_t sequence_ = 0; // creation order, ties execution order
 };

@@ -8,7 +8,12 @@
 namespace engine {
 namespace {
 Scene* g_current = nullptr;
+
+// Step list order: execution order, then creation order.
+template <class Entry> bool RunsBefore(const Entry& a, const Entry& b) {
+    return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
 }
+} // namespace
 
 Scene::Scene() : Scene(false) {}
 
@@ -65,8 +70,10 @@ void Scene::ComponentEnabled(Component& c) {
     if (steps & StepUpdate) List(update_, c, StepUpdate);
     if (steps & StepFixedUpdate) List(fixed_, c, StepFixedUpdate);
     if (steps & StepLateUpdate) List(late_, c, StepLateUpdate);
-    if (!c.started_ && std::find(pendingStart_.begin(), pendingStart_.end(), &c) == pendingStart_.end())
+    if (!c.started_ && !c.startQueued_) {
+        c.startQueued_ = true;
         pendingStart_.push_back(&c);
+    }
     c.enableStepRan_ = true;
     c.OnEnable();
 }
@@ -75,30 +82,51 @@ void Scene::ComponentDisabled(Component& c) {
     if (!c.enableStepRan_) return;
     c.enableStepRan_ = false;
     // List entries stay until the next compaction; the step loops skip them.
-    if (c.listedSteps_ & StepUpdate) update_.dirty = true;
-    if (c.listedSteps_ & StepFixedUpdate) fixed_.dirty = true;
-    if (c.listedSteps_ & StepLateUpdate) late_.dirty = true;
+    if (c.listedSteps_ & StepUpdate) ++update_.stale;
+    if (c.listedSteps_ & StepFixedUpdate) ++fixed_.stale;
+    if (c.listedSteps_ & StepLateUpdate) ++late_.stale;
     c.OnDisable();
 }
 
 void Scene::List(StepList& list, Component& c, std::uint32_t bit) {
     if (c.listedSteps_ & bit) return;
-    c.listedSteps_ |= bit;
     const StepEntry e{&c, c.type_->executionOrder, c.sequence_};
     if (list.iterating) {
+        c.listedSteps_ |= bit | (bit << WaitingShift);
         list.pending.push_back(e);
         return;
     }
-    auto pos = std::upper_bound(list.entries.begin(), list.entries.end(), e, [](const StepEntry& a, const StepEntry& b) {
-        return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
-    });
-    list.entries.insert(pos, e);
+    c.listedSteps_ |= bit;
+    // A new component is the newest of its execution order: it goes at the end of that
+    // order's run, so only entries of later orders move (none when its order is the last).
+    if (list.entries.empty() || RunsBefore(list.entries.back(), e)) {
+        list.entries.push_back(e);
+        return;
+    }
+    list.entries.insert(std::upper_bound(list.entries.begin(), list.entries.end(), e, RunsBefore<StepEntry>), e);
+}
+
+void Scene::Unlist(StepList& list, Component& c, std::uint32_t bit) {
+    if (c.listedSteps_ & (bit << WaitingShift)) {
+        // Only what was listed during the current or last walk waits here.
+        std::erase_if(list.pending, [&](const StepEntry& e) { return e.component == &c; });
+        return;
+    }
+    const StepEntry key{&c, c.type_->executionOrder, c.sequence_};
+    auto it = std::lower_bound(list.entries.begin(), list.entries.end(), key, RunsBefore<StepEntry>);
+    if (it == list.entries.end() || it->component != &c) // its type's execution order changed since
+        it = std::find_if(list.entries.begin(), list.entries.end(), [&](const StepEntry& e) { return e.component == &c; });
+    if (it == list.entries.end()) return;
+    it->component = nullptr;
+    ++list.stale;
 }
 
 void Scene::Compact(StepList& list, std::uint32_t bit) {
-    if (!list.dirty || list.iterating) return;
-    list.dirty = false;
+    // A few dead entries cost the walk less than moving every live one would.
+    if (list.stale == 0 || list.iterating || list.stale * 8 < list.entries.size()) return;
+    list.stale = 0;
     std::erase_if(list.entries, [bit](const StepEntry& e) {
+        if (!e.component) return true;
         if (e.component->enableStepRan_ && !e.component->destroyPending_) return false;
         e.component->listedSteps_ &= ~bit;
         return true;
@@ -113,7 +141,7 @@ template <class F>
 void Scene::RunList(StepList& list, std::uint32_t bit, F&& call) {
     Compact(list, bit);
     for (const StepEntry& e : list.pending) {
-        e.component->listedSteps_ &= ~bit;
+        e.component->listedSteps_ &= ~(bit | (bit << WaitingShift));
         List(list, *e.component, bit);
     }
     list.pending.clear();
@@ -121,7 +149,7 @@ void Scene::RunList(StepList& list, std::uint32_t bit, F&& call) {
     // Index loop: entries never move while iterating (additions wait in `pending`).
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         Component* c = list.entries[i].component;
-        if (c->started_ && c->enableStepRan_ && !c->destroyPending_ && c->owner_->activeInHierarchy()) call(*c);
+        if (c && c->started_ && c->enableStepRan_ && !c->destroyPending_ && c->owner_->activeInHierarchy()) call(*c);
     }
     list.iterating = false;
 }
@@ -130,8 +158,10 @@ void Scene::RunStarts() {
     if (pendingStart_.empty()) return;
     // By execution order, ties in the order they were enabled. The position is part of the key so a
     // plain sort gives that: a stable sort would ask the heap for a buffer on every call.
-    for (std::size_t i = 0; i < pendingStart_.size(); ++i)
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+        pendingStart_[i]->startQueued_ = false;
         startScratch_.push_back({pendingStart_[i]->type_->executionOrder, i, pendingStart_[i]});
+    }
     pendingStart_.clear();
     std::sort(startScratch_.begin(), startScratch_.end(), [](const StartEntry& a, const StartEntry& b) {
         return a.order != b.order ? a.order < b.order : a.position < b.position;
@@ -195,13 +225,12 @@ void Scene::RetireComponent(Component& c) {
     }
     StopRoutinesOf(c);
     if (c.awoken_) c.OnDestroy();
-    std::erase(pendingStart_, &c);
-    for (std::uint32_t bit : {StepUpdate, StepFixedUpdate, StepLateUpdate}) {
-        if (!(c.listedSteps_ & bit)) continue;
-        StepList& list = ListFor(bit);
-        std::erase_if(list.entries, [&](const StepEntry& e) { return e.component == &c; });
-        std::erase_if(list.pending, [&](const StepEntry& e) { return e.component == &c; });
+    if (c.startQueued_) {
+        c.startQueued_ = false;
+        std::erase(pendingStart_, &c);
     }
+    for (std::uint32_t bit : {StepUpdate, StepFixedUpdate, StepLateUpdate})
+        if (c.listedSteps_ & bit) Unlist(ListFor(bit), c, bit);
     c.listedSteps_ = 0;
     c.MarkDestroyed();
 }

@@ -71,6 +71,9 @@ private:
     friend class SceneObject;
     friend class Component;
 
+    // Sorted by execution order, then creation order. A destroyed component's
+    // entry keeps its place with no component (a tombstone), so a destroy costs
+    // a bisection and not a shift of everything after it.
     struct StepEntry {
         Component* component;
         int order;
@@ -80,8 +83,13 @@ private:
         std::vector<StepEntry> entries;
         std::vector<StepEntry> pending; // added while iterating
         bool iterating = false;
-        bool dirty = false; // holds entries of disabled or destroyed components
+        // Entries that may be tombstones or of disabled components (an upper
+        // bound: a re-enable does not take one back). Compacting when they reach
+        // a share of the list keeps the walk short and the cost per destroy flat.
+        std::size_t stale = 0;
     };
+    // listedSteps_ holds a step's bit shifted by this while its entry waits in `pending`.
+    static constexpr unsigned WaitingShift = 8;
     struct RoutineEntry {
         RoutineId id;
         Routine::Handle handle;
@@ -95,6 +103,7 @@ private:
     void AwakeAndEnable(Component& c);
     void List(StepList& list, Component& c, std::uint32_t bit);
     void Compact(StepList& list, std::uint32_t bit);
+    void Unlist(StepList& list, Component& c, std::uint32_t bit);
     template <class F> void RunList(StepList& list, std::uint32_t bit, F&& call);
     // One component's step: the type's direct call when it applies, else the virtual one.
     template <ComponentType::StepCall ComponentType::*Direct, void (Component::*Virtual)()>
