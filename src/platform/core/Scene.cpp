@@ -252,24 +252,42 @@ void Scene::DestroyNow(SceneObject& o) {
     Unlink(o);
 }
 
+void Scene::DropFromDestroyQueue(SceneObject& o) {
+    // The queue is worked from its head, and the object unlinked is nearly always that one;
+    // others (children of a destroyed parent) are blanked where they wait.
+    if (destroyHead_ < destroyObjects_.size() && destroyObjects_[destroyHead_] == &o)
+        ++destroyHead_;
+    else
+        std::replace(destroyObjects_.begin() + static_cast<std::ptrdiff_t>(destroyHead_), destroyObjects_.end(), &o,
+                     static_cast<SceneObject*>(nullptr));
+    while (destroyHead_ < destroyObjects_.size() && !destroyObjects_[destroyHead_]) ++destroyHead_;
+    if (destroyHead_ == destroyObjects_.size()) {
+        destroyObjects_.clear();
+        destroyHead_ = 0;
+    }
+}
+
+namespace {
+// Removes `o` from its owning list and hands it back to be freed after. Searched from the
+// back: what is made and destroyed in bursts is what was made last.
+template <class Owned> std::unique_ptr<SceneObject> TakeOwned(Owned& owned, const SceneObject& o) {
+    const auto it = std::find_if(owned.rbegin(), owned.rend(), [&](const auto& q) { return q.get() == &o; });
+    if (it == owned.rend()) return nullptr;
+    std::unique_ptr<SceneObject> keep = std::move(*it);
+    owned.erase(std::next(it).base());
+    return keep;
+}
+} // namespace
+
 void Scene::Unlink(SceneObject& o) {
-    std::erase(destroyObjects_, &o);
+    DropFromDestroyQueue(o);
     --objectCount_;
     if (Transform* parent = o.transform_.parent()) {
         SceneObject& p = parent->sceneObject();
         o.transform_.DetachFromParent();
-        auto& owned = p.ownedChildren_;
-        auto it = std::find_if(owned.begin(), owned.end(), [&](const auto& q) { return q.get() == &o; });
-        if (it != owned.end()) {
-            std::unique_ptr<SceneObject> keep = std::move(*it);
-            owned.erase(it);
-        }
+        const std::unique_ptr<SceneObject> keep = TakeOwned(p.ownedChildren_, o);
     } else {
-        auto it = std::find_if(roots_.begin(), roots_.end(), [&](const auto& q) { return q.get() == &o; });
-        if (it != roots_.end()) {
-            std::unique_ptr<SceneObject> keep = std::move(*it);
-            roots_.erase(it);
-        }
+        const std::unique_ptr<SceneObject> keep = TakeOwned(roots_, o);
     }
 }
 
@@ -293,7 +311,7 @@ void Scene::FlushDestroyed() {
             destroyScratch_.swap(batch);
         }
         if (!destroyObjects_.empty()) {
-            SceneObject* o = destroyObjects_.front();
+            SceneObject* o = destroyObjects_[destroyHead_];
             DestroyNow(*o);
         }
     }

@@ -113,6 +113,7 @@ private:
     void DestroyNow(SceneObject& o);
     void RetireComponent(Component& c);
     void Unlink(SceneObject& o);
+    void DropFromDestroyQueue(SceneObject& o);
     StepList& ListFor(std::uint32_t bit);
 
     std::string name_ = "Untitled";
@@ -126,7 +127,8 @@ private:
         Component* component;
     };
     std::vector<StartEntry> startScratch_;
-    std::vector<SceneObject*> destroyObjects_;
+    std::vector<SceneObject*> destroyObjects_; // from destroyHead_ on; blanked when destroyed with a parent
+    std::size_t destroyHead_ = 0;
     std::vector<Component*> destroyComponents_;
     std::vector<Component*> destroyScratch_;
     std::vector<RoutineEntry> routines_;
