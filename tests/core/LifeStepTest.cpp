@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace engine;
@@ -80,6 +81,18 @@ public:
     void FixedUpdate() override { g_calls.push_back("sub.FixedUpdate"); }
     void Update() override { g_calls.push_back("sub.Update"); }
     void LateUpdate() override { g_calls.push_back("sub.LateUpdate"); }
+};
+
+// A base without a per-frame step, and a subclass keeping its name that adds one.
+class QuietBase : public Component {
+public:
+    static constexpr const char* TypeNameStatic() { return "QuietBase"; }
+    void FixedUpdate() override { g_calls.push_back("quiet.FixedUpdate"); }
+};
+
+class AddsAnUpdate : public QuietBase {
+public:
+    void Update() override { g_calls.push_back("adds.Update"); }
 };
 
 struct LifeSteps : ::testing::Test {
@@ -371,10 +384,20 @@ TEST_F(LifeSteps, ASubclassSharingItsBasesNameRunsItsOwnSteps) {
     auto* second = SceneObject::Create("subclass first");
     second->AddComponent<SameName<1>>();
     second->AddComponent<NamedBase<1>>();
-    EXPECT_EQ(&ComponentTypes::Of<SameName<0>>(), &ComponentTypes::Of<NamedBase<0>>());
+    // The name in data keeps meaning the class that registered it first.
+    EXPECT_EQ(*ComponentTypes::Find("NamedBase0")->exactClass, typeid(NamedBase<0>));
+    EXPECT_EQ(*ComponentTypes::Find("NamedBase1")->exactClass, typeid(SameName<1>));
     engine.Frame(0.02f);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"base.FixedUpdate", "sub.FixedUpdate", "sub.FixedUpdate",
                                                  "base.FixedUpdate", "base.Update", "sub.Update", "sub.Update",
                                                  "base.Update", "base.LateUpdate", "sub.LateUpdate",
                                                  "sub.LateUpdate", "base.LateUpdate"}));
+}
+
+TEST_F(LifeSteps, ASubclassSharingItsBasesNameRunsAStepItsBaseLacks) {
+    auto* o = SceneObject::Create("o");
+    o->AddComponent<QuietBase>();
+    o->AddComponent<AddsAnUpdate>();
+    engine.Frame(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"quiet.FixedUpdate", "quiet.FixedUpdate", "adds.Update"}));
 }

@@ -16,11 +16,11 @@ Registry& Types() {
 }
 } // namespace
 
-const ComponentType& ComponentTypes::Add(ComponentType type) {
+const ComponentType& ComponentTypes::Add(ComponentType type, bool listed) {
     Registry& r = Types();
     r.types.push_back(std::move(type));
     ComponentType& stored = r.types.back();
-    r.byName[stored.name] = &stored;
+    if (listed) r.byName[stored.name] = &stored;
     return stored;
 }
 
@@ -37,7 +37,9 @@ std::vector<std::string> ComponentTypes::Names() {
 }
 
 void ComponentTypes::SetExecutionOrder(std::string_view name, int order) {
-    if (auto it = Types().byName.find(name); it != Types().byName.end()) it->second->executionOrder = order;
+    // Classes that inherit the name run where the class named in data runs.
+    for (ComponentType& type : Types().types)
+        if (type.name == name) type.executionOrder = order;
 }
 
 } // namespace engine

@@ -57,7 +57,10 @@ public:
     static void SetExecutionOrder(std::string_view name, int order);
 
 private:
-    static const ComponentType& Add(ComponentType type);
+    // Unlisted records are not found by name: a class that inherits another
+    // class's name gets one, so its own steps run while the name in data keeps
+    // meaning the class that registered it first.
+    static const ComponentType& Add(ComponentType type, bool listed = true);
 };
 
 } // namespace engine

@@ -115,7 +115,8 @@ const ComponentType& ComponentTypes::Of() {
 
 template <class T>
 const ComponentType& ComponentTypes::Register(std::string name, int executionOrder) {
-    if (const ComponentType* existing = Find(name)) return *existing;
+    const ComponentType* existing = Find(name);
+    if (existing && (!existing->exactClass || *existing->exactClass == typeid(T))) return *existing;
     ComponentType t;
     t.name = std::move(name);
     t.executionOrder = executionOrder;
@@ -130,7 +131,10 @@ const ComponentType& ComponentTypes::Register(std::string name, int executionOrd
         t.lateUpdate = [](Component& c) { static_cast<T&>(c).T::LateUpdate(); };
     if constexpr (std::is_default_constructible_v<T>) t.create = [] { return std::unique_ptr<Component>(new T()); };
     if constexpr (requires { T::kAllowMultiple; }) t.allowMultiple = T::kAllowMultiple;
-    return Add(std::move(t));
+    // A subclass that inherits its base's name must not share the base's
+    // record: the record says which steps to run, and the subclass may
+    // override one its base does not.
+    return Add(std::move(t), existing == nullptr);
 }
 
 template <class T>
