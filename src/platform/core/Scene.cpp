@@ -279,6 +279,8 @@ template <class Owned> std::unique_ptr<SceneObject> TakeOwned(Owned& owned, cons
 }
 } // namespace
 
+std::unique_ptr<SceneObject> Scene::TakeRoot(SceneObject& o) { return TakeOwned(roots_, o); }
+
 void Scene::Unlink(SceneObject& o) {
     DropFromDestroyQueue(o);
     --objectCount_;

@@ -114,6 +114,8 @@ private:
     void RetireComponent(Component& c);
     void Unlink(SceneObject& o);
     void DropFromDestroyQueue(SceneObject& o);
+    // Removes a root from the roots and hands it over (none when it is not a root).
+    std::unique_ptr<SceneObject> TakeRoot(SceneObject& o);
     StepList& ListFor(std::uint32_t bit);
 
     std::string name_ = "Untitled";

@@ -111,12 +111,7 @@ void SceneObject::ChangeParent(SceneObject* newParent) {
         owned.erase(it);
         transform_.DetachFromParent();
     } else {
-        auto& roots = scene_->roots_;
-        auto it = std::find_if(roots.begin(), roots.end(), [&](const auto& p) { return p.get() == this; });
-        if (it != roots.end()) {
-            self = std::move(*it);
-            roots.erase(it);
-        }
+        self = scene_->TakeRoot(*this);
     }
     if (newParent) {
         newParent->ownedChildren_.push_back(std::move(self));
