@@ -46,6 +46,19 @@ public:
     void OnDestroy() override { g_calls.push_back(id + ".OnDestroy"); }
 };
 
+// Unloads the scene from its first step, as a start-up screen loading the
+// next scene does.
+class UnloadsOnStart : public Recorder {
+public:
+    static constexpr const char* TypeNameStatic() { return "UnloadsOnStart"; }
+    static constexpr int kExecutionOrder = -10;
+    Engine* engine = nullptr;
+    void Start() override {
+        Recorder::Start();
+        engine->UnloadScene();
+    }
+};
+
 class Early : public Recorder {
 public:
     static constexpr const char* TypeNameStatic() { return "Early"; }
@@ -400,4 +413,14 @@ TEST_F(LifeSteps, ASubclassSharingItsBasesNameRunsAStepItsBaseLacks) {
     o->AddComponent<AddsAnUpdate>();
     engine.Frame(0.02f);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"quiet.FixedUpdate", "quiet.FixedUpdate", "adds.Update"}));
+}
+
+TEST_F(LifeSteps, AStartThatUnloadsTheSceneEndsTheBatchItWasIn) {
+    auto* loader = SceneObject::Create("loader");
+    Add<UnloadsOnStart>(loader, "loader")->engine = &engine;
+    for (const char* id : {"a", "b"}) Add<Recorder>(SceneObject::Create(id), id);
+    g_calls.clear();
+    engine.Frame(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"loader.Start", "loader.OnDisable", "loader.OnDestroy", "a.OnDisable",
+                                                 "a.OnDestroy", "b.OnDisable", "b.OnDestroy"}));
 }

@@ -168,7 +168,7 @@ void Scene::RunStarts() {
     });
     for (std::size_t i = 0; i < startScratch_.size(); ++i) {
         Component* c = startScratch_[i].component;
-        if (c->started_ || c->destroyPending_) continue;
+        if (!c || c->started_ || c->destroyPending_) continue; // null: gone with an unload from a Start
         if (!c->enableStepRan_) continue; // starts when it is next enabled
         c->started_ = true;
         c->Start();
@@ -229,6 +229,10 @@ void Scene::RetireComponent(Component& c) {
         c.startQueued_ = false;
         std::erase(pendingStart_, &c);
     }
+    // A Start that unloads the scene (loading another) frees components of the
+    // batch being started: the batch must not reach them.
+    for (StartEntry& e : startScratch_)
+        if (e.component == &c) e.component = nullptr;
     for (std::uint32_t bit : {StepUpdate, StepFixedUpdate, StepLateUpdate})
         if (c.listedSteps_ & bit) Unlist(ListFor(bit), c, bit);
     c.listedSteps_ = 0;
