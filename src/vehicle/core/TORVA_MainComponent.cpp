@@ -26,15 +26,7 @@
 
 template <class T>
 T* TORVA_MainComponent::Cached(engine::Ref<T>& cache, Part part) {
-    if (cache) return cache.Get();
-    // Searched in vain and nothing has been added, removed or moved anywhere since:
-    // the search would find nothing again.
-    const std::uint64_t version = engine::SceneObject::StructureVersion();
-    std::uint64_t& missed = _missedAt[static_cast<std::size_t>(part)];
-    if (missed == version) return nullptr;
-    cache.Reset(TORVA_TryGetComponentInChildren::Get<T>(transform()));
-    if (!cache) missed = version;
-    return cache.Get();
+    return TORVA_TryGetComponentInChildren::Cached(cache, _missedAt[static_cast<std::size_t>(part)], transform());
 }
 
 TORVA_Settings* TORVA_MainComponent::TORVASettings() {

@@ -15,16 +15,7 @@
 
 template <class T>
 T* TORVA_OtherAddons::Cached(engine::Ref<T>& cache, Part part) {
-    if (cache) return cache.Get();
-    // Searched in vain and nothing has been added, removed or moved anywhere
-    // since: the search would find nothing again. The sound and the car read
-    // some of these every frame, on cars that have none of them.
-    const std::uint64_t version = engine::SceneObject::StructureVersion();
-    std::uint64_t& missed = _missedAt[static_cast<std::size_t>(part)];
-    if (missed == version) return nullptr;
-    cache.Reset(TORVA_TryGetComponentInChildren::Get<T>(transform()));
-    if (!cache) missed = version;
-    return cache.Get();
+    return TORVA_TryGetComponentInChildren::Cached(cache, _missedAt[static_cast<std::size_t>(part)], transform());
 }
 
 TORVA_Nos* TORVA_OtherAddons::Nos() {
