@@ -119,6 +119,18 @@ struct WheelProbe {
     wheelcast::Sweep local;
     btVector3 localLo, localHi;
     wheelcast::Contact localContact;
+
+    // Takes a contact found in the frame `xf` of `by` as the nearest so far.
+    void Take(const wheelcast::Contact& c, const btTransform& xf, int byCollider, const btCollisionObject* by) {
+        best.found = true;
+        best.t = c.t;
+        best.point = xf * c.point;
+        best.normal = (xf.getBasis() * c.normal).normalized();
+        best.triangle = c.triangle;
+        best.edge = c.edge;
+        collider = byCollider;
+        object = by;
+    }
 };
 
 // Where the wheel will be at the end of the step if nothing stops it: a fast
@@ -246,16 +258,7 @@ void CastShape(WheelProbe& p, const btCollisionObject* object, const btCollision
         return;
     }
     }
-    if (c.found && (!hadBefore || c.t < before)) {
-        p.best.found = true;
-        p.best.t = c.t;
-        p.best.point = xf * c.point;
-        p.best.normal = (xf.getBasis() * c.normal).normalized();
-        p.best.triangle = c.triangle;
-        p.best.edge = c.edge;
-        p.collider = collider;
-        p.object = object;
-    }
+    if (c.found && (!hadBefore || c.t < before)) p.Take(c, xf, collider, object);
 }
 
 struct CandidateCollector : btBroadphaseAabbCallback {
@@ -423,14 +426,7 @@ void CastConcave(const WorldState& s, VehicleRecord& v, const btCollisionObject*
         }
         for (std::uint32_t k : near) wheelcast::SweepTriangleEdges(p.local, tris[k], c);
         if (!c.found || (p.best.found && !(c.t < p.best.t))) continue;
-        p.best.found = true;
-        p.best.t = c.t;
-        p.best.point = xf * c.point;
-        p.best.normal = (xf.getBasis() * c.normal).normalized();
-        p.best.triangle = c.triangle;
-        p.best.edge = c.edge;
-        p.collider = collider;
-        p.object = o;
+        p.Take(c, xf, collider, o);
     }
 }
 
