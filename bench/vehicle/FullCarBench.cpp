@@ -130,8 +130,9 @@ struct SedanScene {
 
 // ---------------------------------------------------------------- btRaycastVehicle
 
-// A Bullet world with a ground plane, and the sedan's chassis shape.
+// A Bullet world with a ground plane, and the sedan's chassis bodies in it.
 struct BulletWorld {
+    static constexpr float kMass = 1400.0f;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
@@ -141,20 +142,35 @@ struct BulletWorld {
     std::unique_ptr<btRigidBody> ground;
     btBoxShape chassisBox{btVector3(0.88f, 0.25f, 2.25f)};
     btCompoundShape chassisShape;
+    btVector3 chassisInertia;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
 
     BulletWorld() {
         world.setGravity(btVector3(0, -9.81f, 0));
         ground = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape));
         world.addRigidBody(ground.get(), 1, -1);
         chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.45f, 0.05f)), &chassisBox);
+        chassisShape.calculateLocalInertia(kMass, chassisInertia);
     }
-    ~BulletWorld() { world.removeRigidBody(ground.get()); }
+    ~BulletWorld() {
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+        world.removeRigidBody(ground.get());
+    }
+    // A chassis body at `p`, awake for good, meeting the ground and not the other cars.
+    btRigidBody* AddChassis(const engine::Vector3& p) {
+        btRigidBody::btRigidBodyConstructionInfo info(kMass, nullptr, &chassisShape, chassisInertia);
+        auto body = std::make_unique<btRigidBody>(info);
+        body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+        body->setActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(body.get(), 2, 1);
+        bodies.push_back(std::move(body));
+        return bodies.back().get();
+    }
 };
 
 struct BulletScene : BulletWorld {
     btDefaultVehicleRaycaster raycaster{&world};
     btRaycastVehicle::btVehicleTuning tuning;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
     Pattern pattern;
     int step = 0;
@@ -163,9 +179,7 @@ struct BulletScene : BulletWorld {
     // 0.45 m above the mounts' frame, wheels of 0.33 m on a 2.7 m wheelbase and
     // 1.56 m track, 0.2 m of travel on 38,000 N/m springs and 3,800 N*s/m dampers.
     explicit BulletScene(int n) {
-        const float mass = 1400.0f;
-        btVector3 inertia;
-        chassisShape.calculateLocalInertia(mass, inertia);
+        const float mass = kMass;
         tuning.m_suspensionStiffness = 38000.0f / mass;
         tuning.m_suspensionDamping = 3800.0f / mass;
         tuning.m_suspensionCompression = 3800.0f / mass;
@@ -175,13 +189,8 @@ struct BulletScene : BulletWorld {
         const float sag = 0.25f * mass * 9.81f / 38000.0f;
         const float restLength = 0.1f + sag;
         for (int i = 0; i < n; ++i) {
-            const engine::Vector3 p = Slot(i, n) + engine::Vector3(0.0f, 0.6f, 0.0f);
-            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &chassisShape, inertia);
-            auto body = std::make_unique<btRigidBody>(info);
-            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-            body->setActivationState(DISABLE_DEACTIVATION);
-            world.addRigidBody(body.get(), 2, 1);
-            auto v = std::make_unique<btRaycastVehicle>(tuning, body.get(), &raycaster);
+            btRigidBody* body = AddChassis(Slot(i, n) + engine::Vector3(0.0f, 0.6f, 0.0f));
+            auto v = std::make_unique<btRaycastVehicle>(tuning, body, &raycaster);
             v->setCoordinateSystem(0, 1, 2);
             for (int w = 0; w < 4; ++w) {
                 const float x = w % 2 == 0 ? -0.78f : 0.78f;
@@ -190,14 +199,12 @@ struct BulletScene : BulletWorld {
                             w < 2);
             }
             world.addVehicle(v.get());
-            bodies.push_back(std::move(body));
             vehicles.push_back(std::move(v));
         }
         for (int i = 0; i < 150; ++i) Step();
     }
     ~BulletScene() {
         for (auto& v : vehicles) world.removeVehicle(v.get());
-        for (auto& b : bodies) world.removeRigidBody(b.get());
     }
     void Step() {
         pattern.At(step++);
@@ -219,27 +226,12 @@ struct BulletScene : BulletWorld {
 // The floor under any car in a Bullet world: the chassis body alone, resting on
 // the plane and pushed to and fro so its contacts stay live, no wheels at all.
 struct BareBodyScene : BulletWorld {
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
     Pattern pattern;
     int step = 0;
 
     explicit BareBodyScene(int n) {
-        const float mass = 1400.0f;
-        btVector3 inertia;
-        chassisShape.calculateLocalInertia(mass, inertia);
-        for (int i = 0; i < n; ++i) {
-            const engine::Vector3 p = Slot(i, n);
-            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &chassisShape, inertia);
-            auto body = std::make_unique<btRigidBody>(info);
-            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-            body->setActivationState(DISABLE_DEACTIVATION);
-            world.addRigidBody(body.get(), 2, 1);
-            bodies.push_back(std::move(body));
-        }
+        for (int i = 0; i < n; ++i) AddChassis(Slot(i, n));
         for (int i = 0; i < 150; ++i) Step();
-    }
-    ~BareBodyScene() {
-        for (auto& b : bodies) world.removeRigidBody(b.get());
     }
     void Step() {
         pattern.At(step++);
