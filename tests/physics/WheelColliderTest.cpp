@@ -160,6 +160,35 @@ TEST_F(WheelColliderTest, AKerbAheadLiftsTheWheelBeforeItsCentreReachesIt) {
     EXPECT_GT(rig->Position().z, 4.0f); // and the rig climbed it
 }
 
+TEST_F(WheelColliderTest, WheelsOnAMovingTurningPlatformRideItAndReportItsCollider) {
+    // The platform is another body: its box is a child of that body's shape, met in
+    // the frame it has at each step.
+    BodyDesc bd;
+    bd.isKinematic = true;
+    const BodyId platform = world().CreateBody(bd, At({0, -0.5f, 0}));
+    ColliderDesc deck;
+    deck.shape.size = {30.0f, 1.0f, 30.0f};
+    const ColliderId deckId = world().CreateCollider(deck, platform, At({0, 0, 0}));
+    auto rig = Rig();
+    Simulate(2.0f);
+    const Vector3 start = rig->Position();
+    const float rest = rig->settings().suspensionDistance * rig->settings().spring.targetPosition;
+    // One metre along x in two seconds while turning ten degrees about the platform's centre.
+    SimulateWhile(2.0f, [&](int i) {
+        const float s = static_cast<float>(i + 1) / 100.0f;
+        world().MoveBody(platform, At({s, -0.5f, 0}, Quaternion::AngleAxis(10.0f * s, Vector3::Up())));
+    });
+    const Quaternion turn = Quaternion::AngleAxis(10.0f, Vector3::Up());
+    const Vector3 carried = turn * start + Vector3(1.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(rig->Position().x, carried.x, 0.02f);
+    EXPECT_NEAR(rig->Position().z, carried.z, 0.02f);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Hit(rig->wheel(i)).collider, deckId);
+        EXPECT_NEAR(world().GetWheelSuspensionCompression(rig->wheel(i)), rest, 0.01f);
+    }
+}
+
 TEST_F(WheelColliderTest, SubStepsAreConfigurableAndAgree) {
     std::vector<float> speeds;
     for (int steps : {1, 4, 12}) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace engine {
@@ -174,14 +175,38 @@ struct RayResult : btCollisionWorld::RayResultCallback {
     btVector3 normal;
 };
 
-// One shape of one collider, at its world transform xf (inv its inverse); the caller
-// has found its box overlapping the probe's.
-void CastShape(WheelProbe& p, const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf,
-               const btTransform& inv, int collider) {
+bool SameBits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0; }
+
+// A direction turned into an object's frame. The probes of a vehicle mostly share
+// their directions (one suspension direction for all, one axle for a wheel and its
+// look-ahead), so the last turn is kept and reused while the same bits come in.
+struct TurnCache {
+    btVector3 from, to;
+    bool valid = false;
+    const btVector3& Turn(const btMatrix3x3& basis, const btVector3& v) {
+        if (!valid || !SameBits(v, from)) {
+            from = v;
+            to = basis * v;
+            valid = true;
+        }
+        return to;
+    }
+};
+
+// The probe's sweep in the frame whose inverse is `inv`.
+wheelcast::Sweep LocalSweep(const WheelProbe& p, const btTransform& inv, TurnCache& dirs, TurnCache& axles) {
     wheelcast::Sweep local = p.sweep;
     local.start = inv * p.sweep.start;
-    local.dir = inv.getBasis() * p.sweep.dir;
-    local.axle = inv.getBasis() * p.sweep.axle;
+    local.dir = dirs.Turn(inv.getBasis(), p.sweep.dir);
+    local.axle = axles.Turn(inv.getBasis(), p.sweep.axle);
+    return local;
+}
+
+// One shape of one collider, at its world transform xf, met by the probe's sweep
+// turned into the shape's frame (`local`); the caller has found its box overlapping
+// the probe's. `boxHalfExtents` is the box's, when the caller has it at hand.
+void CastShape(WheelProbe& p, const wheelcast::Sweep& local, const btCollisionObject* object, const btCollisionShape* shape,
+               const btTransform& xf, int collider, const btVector3* boxHalfExtents = nullptr) {
     wheelcast::Contact c;
     if (p.best.found) {
         c.found = true; // only something nearer counts
@@ -196,8 +221,11 @@ void CastShape(WheelProbe& p, const btCollisionObject* object, const btCollision
         break;
     }
     case BOX_SHAPE_PROXYTYPE: {
-        auto* box = static_cast<const btBoxShape*>(shape);
-        wheelcast::SweepBox(local, box->getHalfExtentsWithMargin(), c);
+        if (boxHalfExtents) {
+            wheelcast::SweepBox(local, *boxHalfExtents, c);
+        } else {
+            wheelcast::SweepBox(local, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), c);
+        }
         break;
     }
     case TRIANGLE_MESH_SHAPE_PROXYTYPE:
@@ -297,35 +325,58 @@ bool IsConcave(const btCollisionShape* shape) {
     return t == TRIANGLE_MESH_SHAPE_PROXYTYPE || t == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE || t == TERRAIN_SHAPE_PROXYTYPE;
 }
 
-// An object as all the probes of a vehicle meet it: its box and, for a collider of
-// its own, its inverse transform, worked out once for them all.
-struct CastTarget {
-    const btCollisionObject* object = nullptr;
+// A collider with an object of its own (static ground, a trigger-free prop) as all
+// the probes of a vehicle meet it: its box, inverse transform, box size and whether
+// the wheels' layer may touch it are worked out once for them all.
+void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* const* probes, int n) {
     btVector3 aabbMin, aabbMax;
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& xf = o->getWorldTransform();
+    shape->getAabb(xf, aabbMin, aabbMax);
+    const int collider = o->getUserIndex();
+    btVector3 halfExtents;
+    const bool box = shape->getShapeType() == BOX_SHAPE_PROXYTYPE;
+    if (box) halfExtents = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    bool inverted = false;
     btTransform inverse;
-    explicit CastTarget(const btCollisionObject* o) : object(o) {
-        o->getCollisionShape()->getAabb(o->getWorldTransform(), aabbMin, aabbMax);
-        if (o->getUserIndex() >= 0) inverse = o->getWorldTransform().inverse();
+    TurnCache dirs, axles;
+    int layer = -1;
+    bool mayTouch = false;
+    for (int i = 0; i < n; ++i) {
+        WheelProbe& p = *probes[i];
+        if (!Overlaps(aabbMin, aabbMax, p.aabbMin, p.aabbMax)) continue;
+        if (p.layer != layer) {
+            layer = p.layer;
+            mayTouch = WheelMayTouch(s, collider, layer);
+        }
+        if (!mayTouch) continue;
+        if (!inverted) {
+            inverse = xf.inverse();
+            inverted = true;
+        }
+        CastShape(p, LocalSweep(p, inverse, dirs, axles), o, shape, xf, collider, box ? &halfExtents : nullptr);
     }
-};
+}
 
-void CastObject(const WorldState& s, WheelProbe& p, const CastTarget& target) {
-    if (!Overlaps(target.aabbMin, target.aabbMax, p.aabbMin, p.aabbMax)) return;
-    const btCollisionObject* o = target.object;
-    if (o->getUserIndex() >= 0) {
-        if (WheelMayTouch(s, o->getUserIndex(), p.layer))
-            CastShape(p, o, o->getCollisionShape(), o->getWorldTransform(), target.inverse, o->getUserIndex());
-        return;
-    }
+// The colliders of another body (children of its compound shape) against all the probes.
+void CastCompound(const WorldState& s, const btCollisionObject* o, WheelProbe* const* probes, int n) {
+    btVector3 aabbMin, aabbMax;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), aabbMin, aabbMax);
     btVector3 mn, mx;
     const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
-    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-        const btCollisionShape* child = compound->getChildShape(i);
-        const int c = s.ColliderSlotOfShape(child);
-        if (!WheelMayTouch(s, c, p.layer)) continue;
-        const btTransform xf = o->getWorldTransform() * compound->getChildTransform(i);
-        child->getAabb(xf, mn, mx);
-        if (Overlaps(mn, mx, p.aabbMin, p.aabbMax)) CastShape(p, o, child, xf, xf.inverse(), c);
+    for (int k = 0; k < n; ++k) {
+        WheelProbe& p = *probes[k];
+        if (!Overlaps(aabbMin, aabbMax, p.aabbMin, p.aabbMax)) continue;
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+            const btCollisionShape* child = compound->getChildShape(i);
+            const int c = s.ColliderSlotOfShape(child);
+            if (!WheelMayTouch(s, c, p.layer)) continue;
+            const btTransform xf = o->getWorldTransform() * compound->getChildTransform(i);
+            child->getAabb(xf, mn, mx);
+            if (!Overlaps(mn, mx, p.aabbMin, p.aabbMax)) continue;
+            TurnCache dirs, axles;
+            CastShape(p, LocalSweep(p, xf.inverse(), dirs, axles), o, child, xf, c);
+        }
     }
 }
 
@@ -356,16 +407,14 @@ void CastConcave(const WorldState& s, VehicleRecord& v, const btCollisionObject*
     const btTransform inv = xf.inverse();
     btVector3 allLo(1e30f, 1e30f, 1e30f), allHi(-1e30f, -1e30f, -1e30f);
     int used = 0;
+    TurnCache dirs, axles;
     for (int i = 0; i < n; ++i) {
         WheelProbe& p = *probes[i];
         p.localActive = WheelMayTouch(s, collider, p.layer) && Overlaps(omn, omx, p.aabbMin, p.aabbMax);
         if (!p.localActive) continue;
         ++used;
         wheelcast::Sweep& l = p.local;
-        l = p.sweep;
-        l.start = inv * p.sweep.start;
-        l.dir = inv.getBasis() * p.sweep.dir;
-        l.axle = inv.getBasis() * p.sweep.axle;
+        l = LocalSweep(p, inv, dirs, axles);
         const btVector3 end = l.start + l.dir * l.length;
         p.localLo = l.start;
         p.localHi = l.start;
@@ -831,11 +880,13 @@ void WorldState::StepVehicles(float dt) {
             if (ahead[i].active) castList.push_back(&ahead[i].probe);
         }
         for (const btCollisionObject* o : candidates) {
-            if (o->getUserIndex() >= 0 && IsConcave(o->getCollisionShape())) {
-                CastConcave(*this, v, o, castList.data(), static_cast<int>(castList.size()));
+            const int n = static_cast<int>(castList.size());
+            if (o->getUserIndex() < 0) {
+                CastCompound(*this, o, castList.data(), n);
+            } else if (IsConcave(o->getCollisionShape())) {
+                CastConcave(*this, v, o, castList.data(), n);
             } else {
-                const CastTarget target(o);
-                for (WheelProbe* p : castList) CastObject(*this, *p, target);
+                CastOwnObject(*this, o, castList.data(), n);
             }
         }
 

@@ -245,7 +245,8 @@ bool SweepBoxFace(const Sweep& s, const btVector3& h, int axis, float sign, Cont
     if (t > limit) return true;
     const btVector3 centre = s.start + s.dir * t;
     const btVector3 q = centre + offset - n * (n.dot(centre + offset) - h[axis]);
-    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    static const int across[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    const int i = across[axis][0], j = across[axis][1];
     if (std::fabs(q[i]) > h[i] || std::fabs(q[j]) > h[j]) return false;
     Keep(best, t, q, n, -1);
     return true;
@@ -267,23 +268,33 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
     btVector3 lo = s.start, hi = s.start;
     lo.setMin(end);
     hi.setMax(end);
-    float extent = h.x();
-    extent = std::max(extent, std::max(h.y(), h.z()));
+    const float hx = h.x(), hy = h.y(), hz = h.z();
+    float extent = hx;
+    extent = std::max(extent, std::max(hy, hz));
     extent = std::max(extent, std::max(std::max(std::fabs(lo.x()), std::fabs(lo.y())), std::fabs(lo.z())));
     extent = std::max(extent, std::max(std::max(std::fabs(hi.x()), std::fabs(hi.y())), std::fabs(hi.z())));
     const float room = 3.0f * s.reach + 0.1f + 0.01f * extent;
     lo -= btVector3(room, room, room);
     hi += btVector3(room, room, room);
-    const bool cull = std::min(h.x(), std::min(h.y(), h.z())) >= 0.05f && std::isfinite(room);
-    // Only faces turned towards the sweep, and in its reach, can be met first.
-    bool inReach[6];
+    const bool cull = std::min(hx, std::min(hy, hz)) >= 0.05f && std::isfinite(room);
+    // Only faces turned towards the sweep, and in its reach, can be met first. A face
+    // is in reach when its plane is and the box spans the reach along the other two
+    // axes. Written out per axis: this runs for every wheel on a box every step.
+    const bool spanX = hx >= lo.x() && -hx <= hi.x();
+    const bool spanY = hy >= lo.y() && -hy <= hi.y();
+    const bool spanZ = hz >= lo.z() && -hz <= hi.z();
+    auto inReachAt = [&](float at, float dir, float low, float high, bool spanA, bool spanB) {
+        if (!(at * dir <= 0.0f)) return false;
+        return !cull || (at >= low && at <= high && spanA && spanB);
+    };
+    const bool inReach[6] = {inReachAt(-hz, s.dir.z(), lo.z(), hi.z(), spanX, spanY),
+                             inReachAt(hz, s.dir.z(), lo.z(), hi.z(), spanX, spanY),
+                             inReachAt(-hx, s.dir.x(), lo.x(), hi.x(), spanY, spanZ),
+                             inReachAt(hx, s.dir.x(), lo.x(), hi.x(), spanY, spanZ),
+                             inReachAt(hy, s.dir.y(), lo.y(), hi.y(), spanZ, spanX),
+                             inReachAt(-hy, s.dir.y(), lo.y(), hi.y(), spanZ, spanX)};
     int count = 0, only = -1;
     for (int f = 0; f < 6; ++f) {
-        const int k = faceAxis[f], i = (k + 1) % 3, j = (k + 2) % 3;
-        const float at = faceSign[f] * h[k];
-        inReach[f] = at * s.dir[k] <= 0.0f;
-        if (inReach[f] && cull)
-            inReach[f] = at >= lo[k] && at <= hi[k] && h[i] >= lo[i] && -h[i] <= hi[i] && h[j] >= lo[j] && -h[j] <= hi[j];
         if (inReach[f]) {
             ++count;
             only = f;
