@@ -22,7 +22,9 @@
 #include "vehicle/core/TORVA_Settings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -46,6 +48,10 @@ engine::WheelFrictionCurve Curve(float extremumSlip, float extremumValue, float 
     c.stiffness = 0.0f;
     return c;
 }
+
+// The same float to the bit (so 0 and -0 differ, and a NaN is never the same):
+// a physics wheel that already holds the value needs no write.
+bool SameValue(float held, float wanted) { return std::bit_cast<std::uint32_t>(held) == std::bit_cast<std::uint32_t>(wanted); }
 
 bool SameCurve(const engine::WheelFrictionCurve& a, const engine::WheelFrictionCurve& b) {
     return a.extremumSlip == b.extremumSlip && a.extremumValue == b.extremumValue && a.asymptoteSlip == b.asymptoteSlip &&
@@ -218,8 +224,17 @@ void TORVA_WheelCollider::FixedUpdate() {
     GroundLookup(*physical);
     const Ground& ground = CurrentGround();
     Friction(*physical, ground);
-    if (drawSkid) Skidmarks(ground);
-    SkidSound(ground);
+    // Marks and sound both follow the body's speed, and only while the wheel
+    // slips past the ground's limit; one read serves both.
+    const engine::Vector3 velocity = totalSlip > ground.slip ? BodyVelocity() : engine::Vector3::Zero();
+    if (drawSkid) Skidmarks(ground, velocity);
+    SkidSound(ground, velocity);
+}
+
+engine::Vector3 TORVA_WheelCollider::BodyVelocity() {
+    TORVA_CarController* root = CarController();
+    const engine::Rigidbody* body = root ? root->Rigid() : nullptr;
+    return body ? body->velocity() : engine::Vector3::Zero();
 }
 
 void TORVA_WheelCollider::Torque(engine::WheelCollider& physical) {
@@ -241,7 +256,8 @@ void TORVA_WheelCollider::Torque(engine::WheelCollider& physical) {
     }
     // A reversing wheel never gets forward torque and a driven one never gets
     // backward torque.
-    physical.SetMotorTorque(t < -1.0f ? std::min(out, 0.0f) : std::max(out, 0.0f));
+    const float torque = t < -1.0f ? std::min(out, 0.0f) : std::max(out, 0.0f);
+    if (!SameValue(physical.motorTorque(), torque)) physical.SetMotorTorque(torque);
     cutTractionESP = 0.0f;
     cutTractionTCS = 0.0f;
     motorTorque = 0.0f;
@@ -250,7 +266,8 @@ void TORVA_WheelCollider::Torque(engine::WheelCollider& physical) {
 void TORVA_WheelCollider::Brake(engine::WheelCollider& physical) {
     float b = brakeTorque;
     if (cutBrakeABS != 0.0f) b -= std::max(0.0f, b * cutBrakeABS);
-    physical.SetBrakeTorque(std::max(b, 0.0f));
+    const float torque = std::max(b, 0.0f);
+    if (!SameValue(physical.brakeTorque(), torque)) physical.SetBrakeTorque(torque);
     cutBrakeABS = 0.0f;
     brakeTorque = 0.0f;
 }
@@ -422,14 +439,11 @@ void TORVA_WheelCollider::Drift() {
                                                       minSidewaysStiffnessForDrift, maxSidewaysStiffnessForDrift);
 }
 
-void TORVA_WheelCollider::Skidmarks(const Ground& ground) {
+void TORVA_WheelCollider::Skidmarks(const Ground& ground, const engine::Vector3& velocity) {
     if (totalSlip <= ground.slip) {
         lastSkidmark = -1;
         return;
     }
-    TORVA_CarController* root = CarController();
-    const engine::Rigidbody* body = root ? root->Rigid() : nullptr;
-    const engine::Vector3 velocity = body ? body->velocity() : engine::Vector3::Zero();
     // Marks are laid in the physics step, so the point moves ahead by that step,
     // whatever the frame time.
     const engine::Vector3 p = wheelHit.point + velocity * engine::Time::fixedDeltaTime();
@@ -456,7 +470,7 @@ int TORVA_WheelCollider::AddSkidMark(const engine::Vector3& point, const engine:
     return -1;
 }
 
-void TORVA_WheelCollider::SkidSound(const Ground& ground) {
+void TORVA_WheelCollider::SkidSound(const Ground& ground, const engine::Vector3& velocity) {
     if (engine::AudioSource* source = skidAudioSource.Get()) {
         if (totalSlip <= ground.slip) {
             source->SetVolume(0.0f);
@@ -467,9 +481,8 @@ void TORVA_WheelCollider::SkidSound(const Ground& ground) {
             skidVolume = ground.volume;
             if (source->Clip() != skidClip.Get()) source->SetClip(skidClip.Get());
             if (!source->IsPlaying()) source->Play();
-            TORVA_CarController* root = CarController();
-            const engine::Rigidbody* body = root ? root->Rigid() : nullptr;
-            if (!body || body->velocity().Magnitude() <= 0.1f) {
+            // A vehicle without a body reads as standing still.
+            if (velocity.Magnitude() <= 0.1f) {
                 source->SetVolume(0.0f);
                 source->SetPitch(1.0f);
             } else {

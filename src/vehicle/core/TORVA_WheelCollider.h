@@ -126,8 +126,11 @@ private:
     void TerrainLookup(const TORVA_GroundMaterials& materials, const engine::PhysicMaterial* material);
     void Friction(engine::WheelCollider& physical, const Ground& ground);
     void Drift();
-    void Skidmarks(const Ground& ground);
-    void SkidSound(const Ground& ground);
+    // `velocity` is the body's, read only while the wheel skids (zero otherwise
+    // and without a body).
+    void Skidmarks(const Ground& ground, const engine::Vector3& velocity);
+    void SkidSound(const Ground& ground, const engine::Vector3& velocity);
+    engine::Vector3 BodyVelocity();
     void AlignWheel(engine::WheelCollider& physical);
     void CreatePivot();
     // The scene's skidmark builder takes a point from here; -1 while the scene has none.

@@ -4,10 +4,13 @@
 #include "WheelFixture.h"
 
 #include "platform/core/Time.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "vehicle/core/TORVA_GetBounds.h"
 #include "vehicle/core/TORVA_GroundMaterials.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -74,6 +77,46 @@ TEST_F(WheelTest, AntiLockCutsTheBrakeForOneStep) {
     EXPECT_FLOAT_EQ(Physical(FL)->brakeTorque(), 1000.0f);
     Frames(1);
     EXPECT_FLOAT_EQ(Physical(FL)->brakeTorque(), 0.0f);
+}
+
+// The wheel writes a torque only when the physics wheel holds another one, so
+// what it holds must always be what the next step uses: a value set from
+// outside, or a physics wheel made anew when switched back on, is replaced.
+TEST_F(WheelTest, ThePhysicsWheelAlwaysStepsWithTheTorquesOfTheLastStep) {
+    ParkedSedan();
+    TORVA_WheelCollider& w = *Wheel(RL);
+    engine::WheelCollider& physical = *Physical(RL);
+    const engine::PhysicsWorld& world = engine::PhysicsSystem::Instance().world();
+    auto expectHeld = [&](float motor, float brake) {
+        EXPECT_EQ(physical.motorTorque(), motor);
+        EXPECT_EQ(physical.brakeTorque(), brake);
+        EXPECT_EQ(world.GetWheelMotorTorque(physical.id()), motor);
+        EXPECT_EQ(world.GetWheelBrakeTorque(physical.id()), brake);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before; // what happens to the physics wheel before the step
+        float motor, brake;           // what the wheel asks for in it
+    };
+    const Case cases[] = {
+        {"first request", [] {}, 300.0f, 200.0f},
+        {"the same again", [] {}, 300.0f, 200.0f},
+        {"set from outside, then the same", [&] { physical.SetMotorTorque(50.0f); physical.SetBrakeTorque(60.0f); },
+         300.0f, 200.0f},
+        {"set from outside, then nothing", [&] { physical.SetMotorTorque(50.0f); physical.SetBrakeTorque(60.0f); },
+         0.0f, 0.0f},
+        {"switched off and on", [&] { physical.SetEnabled(false); physical.SetEnabled(true); }, 300.0f, 200.0f},
+        {"switched off and on, then nothing", [&] { physical.SetEnabled(false); physical.SetEnabled(true); }, 0.0f,
+         0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        if (c.motor != 0.0f) w.AddMotorTorque(c.motor);
+        if (c.brake != 0.0f) w.AddBrakeTorque(c.brake);
+        Frames(1);
+        expectHeld(c.motor, c.brake);
+    }
 }
 
 TEST_F(WheelTest, TheGroundSetsStiffnessAndDampingAndTheHandbrakeLoosensTheSides) {
