@@ -5,9 +5,6 @@
 #include <cmath>
 
 namespace engine {
-namespace {
-constexpr float kMinSlip = 1e-4f;
-}
 
 float WheelFrictionCurve::Evaluate(float slip) const {
     float slope = 0.0f;

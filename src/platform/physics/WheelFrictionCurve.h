@@ -15,6 +15,9 @@ struct WheelFrictionCurve {
     float asymptoteValue = 0.5f;
     float stiffness = 1.0f;
 
+    // Smallest extremum slip evaluation uses, so it never divides by zero.
+    static constexpr float kMinSlip = 1e-4f;
+
     // Curve value at |slip| (stiffness not applied).
     float Evaluate(float slip) const;
     // Value and slope d(value)/d(|slip|) at |slip|.

@@ -1,5 +1,7 @@
 #include "platform/physics/internal/WheelModel.h"
 
+#include "platform/physics/internal/Lanes4.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -158,6 +160,234 @@ TyreOutput SolveTyre(const TyreInput& in) {
     out.forwardSlip = slipX * inv;
     out.sidewaysSlip = slipY * inv;
     return out;
+}
+
+// ---- four wheels side by side ----
+//
+// The same sub-step loop as SolveTyre, one wheel per lane. Every lane must end with
+// SolveTyre's bits, so this mirrors it operation for operation: the same formulas in
+// the same order, each branch computed for all lanes and kept by a select where
+// SolveTyre would have taken it (and skipped when no lane takes it). A change to one
+// is a change to both.
+
+namespace {
+
+using lanes::Float4;
+using lanes::Mask4;
+
+struct CurveLanes {
+    Float4 extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness;
+};
+
+// SlipRoot, with WheelFrictionCurve::Evaluate's value for the sliding part.
+struct SlipRootLanes {
+    Float4 xe, ye;
+    Float4 quadratic, linear;
+    // Evaluate's guarded extremum and asymptote, the span between them and the fall.
+    Float4 evalXe, evalXa, span, asymptoteValue, fall;
+
+    explicit SlipRootLanes(const CurveLanes& c)
+        : xe(c.extremumSlip), ye(c.extremumValue), quadratic(ye / (xe * xe)), linear(2.0f * ye / xe) {
+        const Float4 minSlip = WheelFrictionCurve::kMinSlip;
+        evalXe = Select(c.extremumSlip > minSlip, c.extremumSlip, minSlip);
+        evalXa = Select(c.asymptoteSlip > evalXe, c.asymptoteSlip, evalXe);
+        span = evalXa - evalXe;
+        asymptoteValue = c.asymptoteValue;
+        fall = c.asymptoteValue - c.extremumValue;
+    }
+
+    Float4 Evaluate(Float4 slip) const {
+        const Float4 s = Abs(slip);
+        const Float4 t0 = s / evalXe;
+        const Float4 u = 1.0f - t0;
+        const Float4 rising = ye * (1.0f - u * u);
+        const Float4 t = (s - evalXe) / span;
+        const Float4 h = t * t * (3.0f - 2.0f * t);
+        const Float4 easing = ye + fall * h;
+        const Float4 value = Select(s >= evalXa, asymptoteValue, Select(s < evalXe, rising, easing));
+        return Select(s >= 0.0f, value, 0.0f);
+    }
+
+    Float4 operator()(Float4 s, Float4 a) const {
+        const Mask4 positive = s > 0.0f;
+        const Mask4 solve = positive & (a > 0.0f);
+        const Float4 A = a * quadratic;
+        const Float4 B = 1.0f + a * linear;
+        const Float4 disc = Max(0.0f, B * B - 4.0f * A * s);
+        const Float4 x = 2.0f * s / (B + Sqrt(disc));
+        const Float4 rising = Clamp(x, 0.0f, Min(s, xe));
+        const Mask4 onParabola = s <= xe + a * ye;
+        const Float4 root = Any(solve & !onParabola) ? Select(onParabola, rising, Clamp(s - a * Evaluate(s), xe, s)) : rising;
+        return Select(solve, root, Select(positive, s, 0.0f));
+    }
+};
+
+template <class Field>
+Float4 Gather(const TyreInput* const (&lane)[4], Field field) {
+    const float v[4] = {field(*lane[0]), field(*lane[1]), field(*lane[2]), field(*lane[3])};
+    return Float4::Load(v);
+}
+
+template <class Field>
+Mask4 GatherMask(const TyreInput* const (&lane)[4], Field field) {
+    return lanes::LaneMask(field(*lane[0]), field(*lane[1]), field(*lane[2]), field(*lane[3]));
+}
+
+CurveLanes GatherCurve(const TyreInput* const (&lane)[4], WheelFrictionCurve TyreInput::*curve) {
+    CurveLanes c;
+    c.extremumSlip = Gather(lane, [&](const TyreInput& t) { return (t.*curve).extremumSlip; });
+    c.extremumValue = Gather(lane, [&](const TyreInput& t) { return (t.*curve).extremumValue; });
+    c.asymptoteSlip = Gather(lane, [&](const TyreInput& t) { return (t.*curve).asymptoteSlip; });
+    c.asymptoteValue = Gather(lane, [&](const TyreInput& t) { return (t.*curve).asymptoteValue; });
+    c.stiffness = Gather(lane, [&](const TyreInput& t) { return (t.*curve).stiffness; });
+    return c;
+}
+
+// Four wheels that share dt and substeps (a lane may repeat another's wheel).
+void SolveFour(const TyreInput* const (&lane)[4], TyreOutput (&result)[4]) {
+    const int n = std::max(1, lane[0]->substeps);
+    const float dt = lane[0]->dt;
+    const float h = dt / static_cast<float>(n);
+    const Float4 r = Gather(lane, [](const TyreInput& t) { return t.radius; });
+    const Float4 inertia = Max(Gather(lane, [](const TyreInput& t) { return t.inertia; }), 1e-4f);
+    const Float4 mass = Max(Gather(lane, [](const TyreInput& t) { return t.effectiveMass; }), 1e-3f);
+    const Float4 load = Max(Gather(lane, [](const TyreInput& t) { return t.load; }), 0.0f);
+    const CurveLanes forward = GatherCurve(lane, &TyreInput::forward);
+    const CurveLanes sideways = GatherCurve(lane, &TyreInput::sideways);
+    const Float4 stiffX = forward.stiffness;
+    const Float4 stiffY = sideways.stiffness;
+    // PeakValue: the larger of the two values.
+    const Float4 peakX = Select(forward.extremumValue > forward.asymptoteValue, forward.extremumValue, forward.asymptoteValue);
+    const Float4 peakY = Select(sideways.extremumValue > sideways.asymptoteValue, sideways.extremumValue, sideways.asymptoteValue);
+    const Float4 maxX = peakX * stiffX * load;
+    const Float4 maxY = peakY * stiffY * load;
+    const Float4 brakeTorque = Gather(lane, [](const TyreInput& t) { return t.brakeTorque; });
+    const Float4 motorTorque = Gather(lane, [](const TyreInput& t) { return t.motorTorque; });
+    const Float4 dampingRate = Gather(lane, [](const TyreInput& t) { return t.dampingRate; });
+    const Mask4 holdLongitudinal = GatherMask(lane, [](const TyreInput& t) { return t.holdLongitudinal; });
+    const Mask4 holdLateral = GatherMask(lane, [](const TyreInput& t) { return t.holdLateral; });
+    const Float4 ku = r * r / inertia + 1.0f / mass;
+    const SlipRootLanes forwardRoot(forward), sidewaysRoot(sideways);
+    const Float4 invInertia = 1.0f / inertia, invMass = 1.0f / mass;
+    const Float4 driveStep = h * motorTorque * invInertia;
+    const Float4 spinKeep = 1.0f / (1.0f + h * dampingRate * invInertia);
+    const Float4 brakeStep = h * Max(brakeTorque, 0.0f) / inertia;
+    const Mask4 forwardGrip = (load > 0.0f) & !holdLongitudinal & (stiffX > 0.0f);
+    const Mask4 sidewaysGrip = (load > 0.0f) & !holdLateral & (stiffY > 0.0f);
+    const Mask4 ellipse = (maxX > 0.0f) & (maxY > 0.0f);
+    const Float4 invMaxX = Select(ellipse, 1.0f / maxX, 0.0f), invMaxY = Select(ellipse, 1.0f / maxY, 0.0f);
+    const Float4 sidewaysRate = h * stiffY * load;
+    const Float4 sidewaysRatePerMass = sidewaysRate * invMass;
+    const Float4 spinPerForce = h * r * invInertia;
+    const Float4 speedPerForce = h * invMass;
+    const Float4 massPerStep = mass / h;
+    const Float4 rollingInvHk = 1.0f / (h * ku), rollingRate = h * ku * stiffX * load;
+    const Float4 brakedInvHk = 1.0f / (h * invMass), brakedRate = h * invMass * stiffX * load;
+
+    Float4 omega = Gather(lane, [](const TyreInput& t) { return t.omega; });
+    Float4 vx = Gather(lane, [](const TyreInput& t) { return t.vx; });
+    Float4 vy = Gather(lane, [](const TyreInput& t) { return t.vy; });
+    Float4 impulseX = 0.0f, impulseY = 0.0f;
+    Float4 slipX = 0.0f, slipY = 0.0f;
+
+    auto tyre = [&](Float4 u, Float4 invHk, Float4 rate, Float4& slip) {
+        const Float4 ref = Max(Max(Abs(vx), Abs(u + vx)), wheel::kSlipSpeedFloor);
+        const Float4 invRef = 1.0f / ref;
+        const Float4 x = forwardRoot(Abs(u) * invRef, rate * invRef);
+        slip = Select(u >= 0.0f, x, -x);
+        return (u - slip * ref) * invHk;
+    };
+
+    for (int i = 0; i < n; ++i) {
+        omega = (omega + driveStep) * spinKeep;
+
+        // Forward: can the brake stop the spin, and does it then hold the wheel
+        // against the tyre? Otherwise it only slows the spin.
+        const Mask4 stoppable = Abs(omega) <= brakeStep;
+        const Float4 slowed = omega - Select(omega > 0.0f, brakeStep, -brakeStep);
+        Mask4 held = lanes::AllLanes(false);
+        Float4 gripOmega = slowed, heldForce = 0.0f, heldSlip = 0.0f;
+        if (Any(forwardGrip & stoppable)) {
+            heldForce = tyre(-vx, brakedInvHk, brakedRate, heldSlip);
+            const Float4 holding = r * heldForce - inertia * omega / h;
+            held = stoppable & (Abs(holding) <= brakeTorque);
+            const Float4 overpowered = omega + h * Select(holding > 0.0f, brakeTorque, -brakeTorque) * invInertia;
+            gripOmega = Select(stoppable, Select(held, omega, overpowered), slowed);
+        }
+        Float4 fx = 0.0f, sx = 0.0f;
+        if (Any(forwardGrip)) {
+            Float4 rollingSlip;
+            const Float4 rollingForce = tyre(gripOmega * r - vx, rollingInvHk, rollingRate, rollingSlip);
+            fx = Select(forwardGrip, Select(held, heldForce, rollingForce), 0.0f);
+            sx = Select(forwardGrip, Select(held, heldSlip, rollingSlip), 0.0f);
+        }
+        const Float4 freeOmega = Select(stoppable, 0.0f, slowed);
+        omega = Select(forwardGrip, gripOmega, Select(holdLongitudinal, omega, freeOmega));
+        const Mask4 locked = holdLongitudinal | (forwardGrip & held);
+
+        // Sideways.
+        Float4 fy = 0.0f, sy = 0.0f;
+        if (Any(sidewaysGrip)) {
+            const Float4 ref = Max(Abs(vx), wheel::kSlipSpeedFloor);
+            const Float4 invRef = 1.0f / ref;
+            const Float4 x = sidewaysRoot(Abs(vy) * invRef, sidewaysRatePerMass * invRef);
+            sy = Select(sidewaysGrip, Select(vy >= 0.0f, x, -x), 0.0f);
+            fy = Select(sidewaysGrip, (sy * ref - vy) * massPerStep, 0.0f);
+        }
+
+        // Friction ellipse.
+        const Float4 ex = fx * invMaxX, ey = fy * invMaxY;
+        const Float4 e = ex * ex + ey * ey;
+        const Mask4 clip = ellipse & (e > 1.0f);
+        if (Any(clip)) {
+            const Float4 k = 1.0f / Sqrt(e);
+            fx = Select(clip, fx * k, fx);
+            fy = Select(clip, fy * k, fy);
+        }
+
+        omega = Select(locked, 0.0f, omega - spinPerForce * fx);
+        vx = vx + speedPerForce * fx;
+        vy = vy + speedPerForce * fy;
+
+        impulseX = impulseX + fx * h;
+        impulseY = impulseY + fy * h;
+        slipX = slipX + sx;
+        slipY = slipY + sy;
+    }
+    const float inv = 1.0f / static_cast<float>(n);
+    float fx[4], fy[4], w[4], sx[4], sy[4];
+    (impulseX / dt).Store(fx);
+    (impulseY / dt).Store(fy);
+    omega.Store(w);
+    (slipX * inv).Store(sx);
+    (slipY * inv).Store(sy);
+    for (int l = 0; l < 4; ++l) result[l] = TyreOutput{fx[l], fy[l], w[l], sx[l], sy[l]};
+}
+
+} // namespace
+
+void SolveTyres(const TyreInput* in, TyreOutput* out, int count) {
+    // Wheels gather four at a time; one whose step differs from the first's is solved on its own.
+    const TyreInput* lane[4];
+    int index[4];
+    int filled = 0;
+    TyreOutput result[4];
+    auto flush = [&] {
+        for (int l = filled; l < 4; ++l) lane[l] = lane[0]; // spare lanes repeat a real wheel
+        SolveFour(lane, result);
+        for (int l = 0; l < filled; ++l) out[index[l]] = result[l];
+        filled = 0;
+    };
+    for (int i = 0; i < count; ++i) {
+        if (in[i].dt != in[0].dt || std::max(1, in[i].substeps) != std::max(1, in[0].substeps)) {
+            out[i] = SolveTyre(in[i]);
+            continue;
+        }
+        lane[filled] = &in[i];
+        index[filled] = i;
+        if (++filled == 4) flush();
+    }
+    if (filled > 0) flush();
 }
 
 } // namespace engine

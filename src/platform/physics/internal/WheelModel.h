@@ -88,4 +88,9 @@ struct TyreOutput {
 // stiff tyre at low speed cannot overshoot and reverse the contact's motion.
 TyreOutput SolveTyre(const TyreInput& in);
 
+// SolveTyre for count wheels at once, four side by side: out[i] has the bits of
+// SolveTyre(in[i]). The wheels of one vehicle share the step, so all inputs must
+// share dt and substeps.
+void SolveTyres(const TyreInput* in, TyreOutput* out, int count);
+
 } // namespace engine
