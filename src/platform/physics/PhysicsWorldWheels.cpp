@@ -141,6 +141,16 @@ struct AheadProbe {
     WheelProbe probe;
 };
 
+// Where a wheel's tyre force goes once the vehicle's tyres are solved together.
+struct TyreScatter {
+    std::uint32_t wheel = 0;
+    bool grounded = false; // else only the spin is the solve's
+    bool holdLong = false, holdLat = false;
+    float load = 0.0f;
+    btVector3 up, forward, side; // the load's and the contact's directions
+    btVector3 arm, app;          // the force's point from the centre of mass, and in the world
+};
+
 bool Overlaps(const btVector3& a0, const btVector3& a1, const btVector3& b0, const btVector3& b1) {
     return a0.x() <= b1.x() && a1.x() >= b0.x() && a0.y() <= b1.y() && a1.y() >= b0.y() && a0.z() <= b1.z() && a1.z() >= b0.z();
 }
@@ -767,6 +777,9 @@ void WorldState::StepVehicles(float dt) {
     static thread_local std::vector<WheelProbe> probes;
     static thread_local std::vector<AheadProbe> ahead;
     static thread_local std::vector<WheelProbe*> castList;
+    static thread_local std::vector<TyreInput> tyreIn;
+    static thread_local std::vector<TyreOutput> tyreOut;
+    static thread_local std::vector<TyreScatter> tyreScatter;
     for (VehicleRecord& v : vehicles) {
         if (!v.alive) continue;
         BodyRecord& b = bodies[static_cast<std::size_t>(v.body)];
@@ -890,6 +903,12 @@ void WorldState::StepVehicles(float dt) {
             }
         }
 
+        // The tyres are solved together once every wheel has its contact; each wheel
+        // queues its tyre and where the force goes.
+        tyreIn.resize(v.wheels.size());
+        tyreOut.resize(v.wheels.size());
+        tyreScatter.resize(v.wheels.size());
+        std::size_t tyres = 0;
         for (std::size_t i = 0; i < v.wheels.size(); ++i) {
             WheelRecord& wr = wheels[v.wheels[i]];
             const WheelSettings& ws = wr.settings;
@@ -969,9 +988,9 @@ void WorldState::StepVehicles(float dt) {
             if (!st.grounded) {
                 st.hit = WheelGroundHit{};
                 st.lateralAnchored = st.longitudinalAnchored = false;
-                const TyreOutput out = SolveTyre(tin);
-                st.omega = out.omega;
-                st.spinAngle = WrapDegrees(st.spinAngle + st.omega * dt * Mathf::Rad2Deg);
+                tyreIn[tyres] = tin;
+                tyreScatter[tyres] = TyreScatter{};
+                tyreScatter[tyres++].wheel = v.wheels[i];
                 auto keepPlane = [&](const wheelcast::Contact& c) {
                     st.posePlanePoint[st.posePlanes] = FromBt(c.point);
                     st.posePlaneNormal[st.posePlanes] = FromBt(c.normal);
@@ -1054,17 +1073,14 @@ void WorldState::StepVehicles(float dt) {
             st.lateralAnchored = holdLat;
             st.longitudinalAnchored = holdLong;
 
-            const TyreOutput out = SolveTyre(tin);
-            st.omega = holdLong ? 0.0f : out.omega;
-            st.spinAngle = WrapDegrees(st.spinAngle + st.omega * dt * Mathf::Rad2Deg);
+            tyreIn[tyres] = tin;
+            tyreScatter[tyres++] = {v.wheels[i], true, holdLong, holdLat, load, bu, bf, bs, arm, app};
 
             st.hit.point = FromBt(q);
             st.hit.normal = n;
             st.hit.forwardDir = fwdG;
             st.hit.sidewaysDir = sideG;
             st.hit.force = load;
-            st.hit.forwardSlip = holdLong ? 0.0f : out.forwardSlip;
-            st.hit.sidewaysSlip = holdLat ? 0.0f : out.sidewaysSlip;
             st.hit.collider = ColliderHandle(p.collider);
             st.posePlanes = 1;
             st.posePlanePoint[0] = FromBt(q);
@@ -1078,21 +1094,34 @@ void WorldState::StepVehicles(float dt) {
             }
 
             if (kinematic) continue;
-            const btVector3 force = bu * load + bf * out.fx + bs * out.fy;
-            rb.applyForce(force, arm);
-            if (st.groundBody >= 0) {
-                btRigidBody& g = *bodies[static_cast<std::size_t>(st.groundBody)].rb;
-                if (!g.isStaticOrKinematicObject()) {
-                    g.applyForce(-force, app - g.getCenterOfMassPosition());
-                    g.activate(true);
-                }
-            }
-
             addBumpRows(groundAtContact, compressionSpeed);
             if (holdLong)
                 v.constraint->AddRow({bf, arm, groundAtContact.dot(bf) + kAnchorGain * drift.dot(bf) / dt, lo * dt, hi * dt});
             if (holdLat)
                 v.constraint->AddRow({bs, arm, groundAtContact.dot(bs) + kAnchorGain * drift.dot(bs) / dt, -maxY * dt, maxY * dt});
+        }
+
+        // All wheels share the step's sub-steps, so their tyres solve side by side.
+        SolveTyres(tyreIn.data(), tyreOut.data(), static_cast<int>(tyres));
+        for (std::size_t k = 0; k < tyres; ++k) {
+            const TyreScatter& t = tyreScatter[k];
+            const TyreOutput& out = tyreOut[k];
+            WheelState& st = wheels[t.wheel].state;
+            st.omega = t.holdLong ? 0.0f : out.omega;
+            st.spinAngle = WrapDegrees(st.spinAngle + st.omega * dt * Mathf::Rad2Deg);
+            if (!t.grounded) continue;
+            st.hit.forwardSlip = t.holdLong ? 0.0f : out.forwardSlip;
+            st.hit.sidewaysSlip = t.holdLat ? 0.0f : out.sidewaysSlip;
+            if (kinematic) continue;
+            const btVector3 force = t.up * t.load + t.forward * out.fx + t.side * out.fy;
+            rb.applyForce(force, t.arm);
+            if (st.groundBody >= 0) {
+                btRigidBody& g = *bodies[static_cast<std::size_t>(st.groundBody)].rb;
+                if (!g.isStaticOrKinematicObject()) {
+                    g.applyForce(-force, t.app - g.getCenterOfMassPosition());
+                    g.activate(true);
+                }
+            }
         }
     }
 }
