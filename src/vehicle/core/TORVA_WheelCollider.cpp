@@ -106,15 +106,16 @@ void TORVA_WheelCollider::CutBrakeABS(float amount) {
 void TORVA_WheelCollider::ApplySteering(float steering) {
     engine::WheelCollider* physical = WheelCollider();
     if (!Enabled(physical)) return;
-    if (steering == 0.0f) {
-        physical->SetSteerAngle(0.0f);
-        return;
+    float angle = 0.0f;
+    if (steering != 0.0f) {
+        // The inside wheel of a right turn is the right-hand one, and the other way round.
+        const bool right = transform().localPosition().x >= 0.0f;
+        const bool inside = steering > 0.0f ? right : !right;
+        const float factor = inside ? kInsideFactor : kOutsideFactor;
+        angle = steering * (kPi / 180.0f) * kWheelbase * factor;
     }
-    // The inside wheel of a right turn is the right-hand one, and the other way round.
-    const bool right = transform().localPosition().x >= 0.0f;
-    const bool inside = steering > 0.0f ? right : !right;
-    const float factor = inside ? kInsideFactor : kOutsideFactor;
-    physical->SetSteerAngle(steering * (kPi / 180.0f) * kWheelbase * factor);
+    // The steering rests at its target most of the time.
+    if (!SameValue(physical->steerAngle(), angle)) physical->SetSteerAngle(angle);
 }
 
 void TORVA_WheelCollider::SetFrictionCurvesForward(float extremumSlip, float extremumValue, float asymptoteSlip,
@@ -473,8 +474,9 @@ int TORVA_WheelCollider::AddSkidMark(const engine::Vector3& point, const engine:
 void TORVA_WheelCollider::SkidSound(const Ground& ground, const engine::Vector3& velocity) {
     if (engine::AudioSource* source = skidAudioSource.Get()) {
         if (totalSlip <= ground.slip) {
-            source->SetVolume(0.0f);
-            source->SetPitch(1.0f);
+            // Most steps find the source silent already; it keeps what it was given.
+            if (source->Volume() != 0.0f) source->SetVolume(0.0f);
+            if (source->Pitch() != 1.0f) source->SetPitch(1.0f);
             if (source->IsPlaying()) source->Stop();
         } else {
             skidClip.Reset(ground.groundSound.Get());
