@@ -44,15 +44,12 @@ Vector3 Transform::position() const {
     if (!parent_) return localPosition_;
     // The translation column of parent * TRS(local), summed exactly as the
     // matrix product sums it; the rotation and scale do not enter it.
+    // Written out, as the compiler keeps the loop form as loops; the terms are
+    // added from 0 in the same order, so the bits are the product's.
     const Matrix4x4& p = parent_->localToWorldMatrix();
-    const float t[4] = {localPosition_.x, localPosition_.y, localPosition_.z, 1.0f};
-    float out[3];
-    for (int row = 0; row < 3; ++row) {
-        float s = 0.0f;
-        for (int k = 0; k < 4; ++k) s += p.m[k][row] * t[k];
-        out[row] = s;
-    }
-    return {out[0], out[1], out[2]};
+    const float x = localPosition_.x, y = localPosition_.y, z = localPosition_.z;
+    auto row = [&](int r) { return 0.0f + p.m[0][r] * x + p.m[1][r] * y + p.m[2][r] * z + p.m[3][r] * 1.0f; };
+    return {row(0), row(1), row(2)};
 }
 
 Quaternion Transform::rotation() const {
