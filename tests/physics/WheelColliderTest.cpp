@@ -5,6 +5,8 @@
 
 #include "platform/math/Mathf.h"
 
+#include <string>
+
 using namespace engine;
 
 namespace {
@@ -186,6 +188,77 @@ TEST_F(WheelColliderTest, WheelsOnAMovingTurningPlatformRideItAndReportItsCollid
         SCOPED_TRACE(i);
         EXPECT_EQ(Hit(rig->wheel(i)).collider, deckId);
         EXPECT_NEAR(world().GetWheelSuspensionCompression(rig->wheel(i)), rest, 0.01f);
+    }
+}
+
+TEST_F(WheelColliderTest, PoseQueriesFollowEveryChangeMadeBetweenSteps) {
+    // Two identical worlds; one is asked where its wheels are before the change, the
+    // other only after it. Their answers after the change must not differ in a bit.
+    struct Case {
+        const char* what;
+        void (*change)(PhysicsWorld&, const FourWheelRig&);
+    };
+    const Case cases[] = {
+        {"a step", [](PhysicsWorld& w, const FourWheelRig&) { w.Step(0.02f); }},
+        {"a teleport", [](PhysicsWorld& w, const FourWheelRig& r) {
+             w.SetBodyPose(r.body(), Pose{{3.0f, 1.0f, -2.0f}, Quaternion::AngleAxis(40.0f, Vector3::Up())});
+         }},
+        {"the same pose written back", [](PhysicsWorld& w, const FourWheelRig& r) { w.SetBodyPose(r.body(), w.GetBodyPose(r.body())); }},
+        {"a new centre of mass", [](PhysicsWorld& w, const FourWheelRig& r) { w.SetCenterOfMass(r.body(), {0.0f, -0.2f, 0.4f}); }},
+        {"a wheel moved on its mount", [](PhysicsWorld& w, const FourWheelRig& r) {
+             WheelSettings s = *w.GetWheelSettings(r.wheel(0));
+             s.center.y += 0.05f;
+             s.mountRotation = Quaternion::AngleAxis(5.0f, Vector3::Forward());
+             w.SetWheelSettings(r.wheel(0), s);
+         }},
+        {"a longer suspension", [](PhysicsWorld& w, const FourWheelRig& r) {
+             WheelSettings s = *w.GetWheelSettings(r.wheel(3));
+             s.suspensionDistance = 0.3f;
+             s.radius = 0.36f;
+             w.SetWheelSettings(r.wheel(3), s);
+         }},
+        {"a wheel disabled", [](PhysicsWorld& w, const FourWheelRig& r) {
+             WheelSettings s = *w.GetWheelSettings(r.wheel(1));
+             s.enabled = false;
+             w.SetWheelSettings(r.wheel(1), s);
+         }},
+    };
+    struct Scene {
+        PhysicsWorld world;
+        std::unique_ptr<FourWheelRig> rig;
+        Scene() {
+            ColliderDesc floor;
+            floor.shape.size = {400.0f, 1.0f, 400.0f};
+            world.CreateCollider(floor, Pose{{0.0f, -0.5f, 0.0f}, Quaternion::Identity()});
+            rig = std::make_unique<FourWheelRig>(world, Pose{{0.0f, 0.6f, 0.0f}, Quaternion::Identity()});
+            rig->SetMotorTorque(150.0f);
+            rig->SetSteerAngle(10.0f);
+            for (int i = 0; i < 50; ++i) world.Step(0.02f);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene asked, fresh;
+        Vector3 before[4];
+        for (int i = 0; i < 4; ++i) before[i] = asked.world.GetWheelWorldPosition(asked.rig->wheel(i));
+        c.change(asked.world, *asked.rig);
+        c.change(fresh.world, *fresh.rig);
+        bool moved = false;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const WheelId a = asked.rig->wheel(i), f = fresh.rig->wheel(i);
+            Vector3 pa, pf;
+            Quaternion qa, qf;
+            asked.world.GetWheelWorldPose(a, pa, qa);
+            fresh.world.GetWheelWorldPose(f, pf, qf);
+            EXPECT_TRUE(pa.x == pf.x && pa.y == pf.y && pa.z == pf.z);
+            EXPECT_TRUE(qa.x == qf.x && qa.y == qf.y && qa.z == qf.z && qa.w == qf.w);
+            EXPECT_EQ(asked.world.GetWheelSuspensionCompression(a), fresh.world.GetWheelSuspensionCompression(f));
+            const Vector3 after = asked.world.GetWheelWorldPosition(a);
+            EXPECT_TRUE(after.x == pf.x && after.y == pf.y && after.z == pf.z);
+            if (after.x != before[i].x || after.y != before[i].y || after.z != before[i].z) moved = true;
+        }
+        if (std::string(c.what) != "the same pose written back") EXPECT_TRUE(moved); // the change shows at all
     }
 }
 

@@ -443,6 +443,7 @@ void WorldState::MarkVehicleDirty(int bodySlot) {
     if (v < 0) return;
     VehicleRecord& rec = vehicles[static_cast<std::size_t>(v)];
     rec.sprungMassDirty = true;
+    rec.seatsValid = false;
     for (std::uint32_t w : rec.wheels) {
         wheels[w].state.lateralAnchored = false;
         wheels[w].state.longitudinalAnchored = false;

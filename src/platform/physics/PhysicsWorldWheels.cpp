@@ -185,8 +185,6 @@ struct RayResult : btCollisionWorld::RayResultCallback {
     btVector3 normal;
 };
 
-bool SameBits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0; }
-
 // A direction turned into an object's frame. The probes of a vehicle mostly share
 // their directions (one suspension direction for all, one axle for a wheel and its
 // look-ahead), so the last turn is kept and reused while the same bits come in.
@@ -529,7 +527,7 @@ WheelId PhysicsWorld::CreateWheel(BodyId body, const WheelSettings& settings, co
     w.generation = w.generation + 1;
     w.alive = true;
     w.body = static_cast<int>(body.index);
-    w.settings = Validated(settings, WheelSettings{}, context);
+    w.SetSettings(Validated(settings, WheelSettings{}, context));
     w.inputs = WheelInputs{};
     w.state = WheelState{};
     if (b->vehicle < 0) {
@@ -553,6 +551,7 @@ WheelId PhysicsWorld::CreateWheel(BodyId body, const WheelSettings& settings, co
     vr.wheels.push_back(slot);
     vr.constraint->Reserve(3 * vr.wheels.size());
     vr.sprungMassDirty = true;
+    vr.seatsValid = false;
     return {slot, w.generation};
 }
 
@@ -565,6 +564,7 @@ void PhysicsWorld::DestroyWheel(WheelId id) {
         VehicleRecord& vr = s.vehicles[static_cast<std::size_t>(b.vehicle)];
         vr.wheels.erase(std::remove(vr.wheels.begin(), vr.wheels.end(), id.index), vr.wheels.end());
         vr.sprungMassDirty = true;
+        vr.seatsValid = false;
         vr.constraint->ClearRows();
         if (vr.wheels.empty()) {
             s.world->removeConstraint(vr.constraint.get());
@@ -590,7 +590,7 @@ void PhysicsWorld::SetWheelSettings(WheelId id, const WheelSettings& settings, c
     WheelRecord* w = state_->Wheel(id);
     if (!w) return;
     const WheelSettings old = w->settings;
-    w->settings = Validated(settings, old, context);
+    w->SetSettings(Validated(settings, old, context));
     state_->MarkVehicleDirty(w->body);
     if (w->settings.enabled != old.enabled || !(w->settings.mountPosition == old.mountPosition))
         state_->bodies[static_cast<std::size_t>(w->body)].rb->activate(true);
@@ -639,20 +639,6 @@ bool PhysicsWorld::GetWheelGroundHit(WheelId id, WheelGroundHit& hit) const {
     hit = w->state.hit;
     return true;
 }
-namespace {
-
-// The wheel's centre and its mount's rotation, from the body's current pose, so
-// a pose written between steps shows at once.
-Vector3 WheelCentre(const WorldState& s, const WheelRecord& w, Quaternion& mount) {
-    const BodyRecord& b = s.bodies[static_cast<std::size_t>(w.body)];
-    const WheelSettings& ws = w.settings;
-    mount = b.pose.rotation * ws.mountRotation;
-    const Vector3 top = b.pose.position + b.pose.rotation * (ws.mountPosition + ws.mountRotation * ws.center);
-    return top - (mount * Vector3::Up()) * (ws.suspensionDistance - s.CurrentCompression(w));
-}
-
-} // namespace
-
 void PhysicsWorld::GetWheelWorldPose(WheelId id, Vector3& position, Quaternion& rotation) const {
     const WheelRecord* w = state_->Wheel(id);
     if (!w) {
@@ -660,15 +646,13 @@ void PhysicsWorld::GetWheelWorldPose(WheelId id, Vector3& position, Quaternion& 
         rotation = Quaternion::Identity();
         return;
     }
-    Quaternion mount;
-    position = WheelCentre(*state_, *w, mount);
-    rotation = mount * Quaternion::Euler(w->state.spinAngle, w->inputs.steerAngle, 0.0f);
+    const WheelSeat& seat = state_->Seat(*w);
+    position = seat.centre;
+    rotation = seat.mount * Quaternion::Euler(w->state.spinAngle, w->inputs.steerAngle, 0.0f);
 }
 Vector3 PhysicsWorld::GetWheelWorldPosition(WheelId id) const {
     const WheelRecord* w = state_->Wheel(id);
-    if (!w) return Vector3::Zero();
-    Quaternion mount;
-    return WheelCentre(*state_, *w, mount);
+    return w ? state_->Seat(*w).centre : Vector3::Zero();
 }
 float PhysicsWorld::GetWheelSprungMass(WheelId id) const {
     const WheelRecord* w = state_->Wheel(id);
@@ -676,7 +660,7 @@ float PhysicsWorld::GetWheelSprungMass(WheelId id) const {
 }
 float PhysicsWorld::GetWheelSuspensionCompression(WheelId id) const {
     const WheelRecord* w = state_->Wheel(id);
-    return w ? state_->CurrentCompression(*w) : 0.0f;
+    return w ? state_->Seat(*w).compression : 0.0f;
 }
 BodyId PhysicsWorld::GetWheelBody(WheelId id) const {
     const WheelRecord* w = state_->Wheel(id);
@@ -701,11 +685,12 @@ namespace {
 
 void ComputeSprungMasses(WorldState& s, VehicleRecord& v) {
     v.sprungMassDirty = false;
+    v.seatsValid = false; // seated with the wheels' old frames
     const BodyRecord& b = s.bodies[static_cast<std::size_t>(v.body)];
     for (std::uint32_t w : v.wheels) {
         WheelRecord& wr = s.wheels[w];
         const WheelSettings& ws = wr.settings;
-        wr.state.localTop = ws.mountPosition + ws.mountRotation * ws.center - b.com;
+        wr.state.localTop = wr.mountTop - b.com;
         wr.state.localUp = ws.mountRotation * Vector3::Up();
         wr.state.localForward = ws.mountRotation * Vector3::Forward();
         wr.state.localRight = ws.mountRotation * Vector3::Right();
@@ -721,7 +706,7 @@ void ComputeSprungMasses(WorldState& s, VehicleRecord& v) {
     for (std::uint32_t w : v.wheels) {
         const WheelRecord& wr = s.wheels[w];
         if (!wr.settings.enabled) continue;
-        const Vector3 p = wr.settings.mountPosition + wr.settings.mountRotation * wr.settings.center - b.com;
+        const Vector3 p = wr.mountTop - b.com;
         const float row[3] = {1.0f, p.x, p.z};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) g[i][j] += row[i] * row[j];
@@ -740,7 +725,7 @@ void ComputeSprungMasses(WorldState& s, VehicleRecord& v) {
             wr.state.sprungMass = 0.0f;
             continue;
         }
-        const Vector3 p = wr.settings.mountPosition + wr.settings.mountRotation * wr.settings.center - b.com;
+        const Vector3 p = wr.mountTop - b.com;
         const float m = std::max(0.0f, m0 + lambda[0] + lambda[1] * p.x + lambda[2] * p.z);
         wr.state.sprungMass = m;
         total += m;
@@ -803,7 +788,9 @@ void WorldState::StepVehicles(float dt) {
         const int substeps = speed < v.speedThreshold ? v.stepsBelow : v.stepsAbove;
         const btVector3 gravity = world->getGravity();
 
-        // One sweep per wheel, one broad-phase query for all of them.
+        // One sweep per wheel, one broad-phase query for all of them. The wheels' frames
+        // were worked out for their seats already if the body is where it was then.
+        const bool seated = v.seatsValid && SameBits(v.seatTransform, xf);
         probes.resize(v.wheels.size());
         ahead.resize(v.wheels.size());
         btVector3 allMin(1e30f, 1e30f, 1e30f), allMax(-1e30f, -1e30f, -1e30f);
@@ -821,13 +808,21 @@ void WorldState::StepVehicles(float dt) {
                 ws0.steerCos = std::cos(ws0.cachedSteer * Mathf::Deg2Rad);
                 ws0.steerSin = std::sin(ws0.cachedSteer * Mathf::Deg2Rad);
             }
-            const btVector3 bup = basis * ToBt(ws0.localUp);
-            const btVector3 fwd0 = basis * ToBt(ws0.localForward);
-            const btVector3 right0 = basis * ToBt(ws0.localRight);
+            btVector3 bup, fwd0, right0, btop;
+            if (seated) {
+                bup = wr.seat.up;
+                fwd0 = wr.seat.forward;
+                right0 = wr.seat.right;
+                btop = wr.seat.top;
+            } else {
+                bup = basis * ToBt(ws0.localUp);
+                fwd0 = basis * ToBt(ws0.localForward);
+                right0 = basis * ToBt(ws0.localRight);
+                btop = xf * ToBt(ws0.localTop);
+            }
             // Steering turns the wheel about its up: positive towards its right.
             const btVector3 bfwd = fwd0 * ws0.steerCos + right0 * ws0.steerSin;
             const btVector3 bright = right0 * ws0.steerCos - fwd0 * ws0.steerSin;
-            const btVector3 btop = xf * ToBt(ws0.localTop);
             const Vector3 up = FromBt(bup);
             const Vector3 top = FromBt(btop);
             wr.state.up = up;
@@ -873,6 +868,7 @@ void WorldState::StepVehicles(float dt) {
                 allMax.setMax(a.probe.aabbMax);
             }
         }
+        v.seatsValid = false; // the step moves what the seats were worked out from
         candidates.clear();
         if (allMin.x() <= allMax.x()) {
             CandidateCollector collect;
@@ -1126,29 +1122,26 @@ void WorldState::StepVehicles(float dt) {
     }
 }
 
-float WorldState::CurrentCompression(const WheelRecord& wr) const {
-    // The cast saw the ground where the step began; the body has moved since. Seat
-    // the wheel on the grounds of that cast from the body's pose now, so the wheel
-    // that is drawn (and measured) is where the tyre now touches. Done on demand:
-    // wheels nobody looks at cost nothing.
+namespace {
+
+// The wheel's compression with its frame at `seat`: the cast saw the ground where
+// the step began and the body has moved since, so the wheel is seated on the
+// grounds of that cast from the body's pose now, and the wheel that is drawn (and
+// measured) is where the tyre now touches.
+float SeatedCompression(const WheelRecord& wr, const WheelSeat& seat) {
     const WheelState& st = wr.state;
     const WheelSettings& ws = wr.settings;
-    if (!ws.enabled || st.posePlanes == 0 || wr.body < 0) return st.compression;
-    const BodyRecord& b = bodies[static_cast<std::size_t>(wr.body)];
-    const btTransform& xf = b.rb->getWorldTransform();
-    const btMatrix3x3& basis = xf.getBasis();
-    const btVector3 up = basis * ToBt(st.localUp);
-    const btVector3 fwd0 = basis * ToBt(st.localForward);
-    const btVector3 right0 = basis * ToBt(st.localRight);
+    if (!ws.enabled || st.posePlanes == 0) return st.compression;
+    const btVector3& up = seat.up;
     const float headroom = 2.0f * ws.radius;
     wheelcast::Sweep sweep;
-    sweep.start = xf * ToBt(st.localTop) + up * headroom;
+    sweep.start = seat.top + up * headroom;
     sweep.dir = -up;
     sweep.length = headroom + ws.suspensionDistance;
     sweep.radius = ws.radius;
     sweep.halfWidth = 0.5f * ws.width;
     sweep.reach = std::sqrt(ws.radius * ws.radius + sweep.halfWidth * sweep.halfWidth);
-    sweep.axle = right0 * st.steerCos - fwd0 * st.steerSin;
+    sweep.axle = seat.right * st.steerCos - seat.forward * st.steerSin;
     // Between the ground where the step began and the one ahead: the higher holds
     // the tyre (over a crest the wheel rides the edge, not the air).
     float compression = 0.0f;
@@ -1162,6 +1155,42 @@ float WorldState::CurrentCompression(const WheelRecord& wr) const {
         if (c.found) compression = std::max(compression, sweep.length - c.t);
     }
     return std::clamp(compression, 0.0f, ws.suspensionDistance);
+}
+
+} // namespace
+
+void WorldState::SeatWheels(VehicleRecord& v) {
+    // Done on demand: wheels nobody looks at cost nothing; the others are seated
+    // together, on their body's transform.
+    const BodyRecord& b = bodies[static_cast<std::size_t>(v.body)];
+    const btTransform& xf = b.rb->getWorldTransform();
+    const btMatrix3x3& basis = xf.getBasis();
+    for (std::uint32_t w : v.wheels) {
+        WheelRecord& wr = wheels[w];
+        const WheelState& st = wr.state;
+        const WheelSettings& ws = wr.settings;
+        WheelSeat& seat = wr.seat;
+        seat.up = basis * ToBt(st.localUp);
+        seat.forward = basis * ToBt(st.localForward);
+        seat.right = basis * ToBt(st.localRight);
+        seat.top = xf * ToBt(st.localTop);
+        seat.compression = SeatedCompression(wr, seat);
+        // From the body's pose as the world keeps it, so a pose written between
+        // steps shows at once.
+        seat.mount = b.pose.rotation * ws.mountRotation;
+        const Vector3 top = b.pose.position + b.pose.rotation * wr.mountTop;
+        seat.centre = top - (seat.mount * Vector3::Up()) * (ws.suspensionDistance - seat.compression);
+    }
+    v.seatTransform = xf;
+    v.seatPose = b.pose;
+    v.seatsValid = true;
+}
+
+const WheelSeat& WorldState::Seat(const WheelRecord& wr) {
+    const BodyRecord& b = bodies[static_cast<std::size_t>(wr.body)];
+    VehicleRecord& v = vehicles[static_cast<std::size_t>(b.vehicle)];
+    if (!v.seatsValid || !SameBits(v.seatTransform, b.rb->getWorldTransform()) || !SameBits(v.seatPose, b.pose)) SeatWheels(v);
+    return wr.seat;
 }
 
 } // namespace engine

@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -83,13 +84,43 @@ struct JointRecord {
     float approach[6] = {};  // rate of each axis before the last solve (m/s, rad/s)
 };
 
+// Bitwise equality: what is worked out from bit-equal inputs comes out bit-equal,
+// so a value kept from such inputs is the value a fresh computation would give.
+inline bool SameBits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0; }
+inline bool SameBits(const btTransform& a, const btTransform& b) {
+    return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(a.getBasis()[0], b.getBasis()[0]) &&
+           SameBits(a.getBasis()[1], b.getBasis()[1]) && SameBits(a.getBasis()[2], b.getBasis()[2]);
+}
+inline bool SameBits(const Pose& a, const Pose& b) {
+    static_assert(sizeof(Pose) == 7 * sizeof(float), "a pose is seven packed floats");
+    return std::memcmp(&a, &b, sizeof(Pose)) == 0;
+}
+
+// A wheel seated where its body is now, on the grounds of its last cast: what the
+// pose queries read. Worked out for all wheels of a body at once, on the first
+// query after the body moved (a step, a teleport, a new centre of mass), and kept
+// while it stays put. Its frame is the one the next step's cast starts from.
+struct WheelSeat {
+    btVector3 up, forward, right; // the wheel's frame (before steering), world
+    btVector3 top;                // top of the travel, world
+    float compression = 0.0f;
+    Vector3 centre;
+    Quaternion mount;             // the mount's world rotation
+};
+
 struct WheelRecord {
     std::uint32_t generation = 0;
     bool alive = false;
     int body = -1;
     WheelSettings settings;
+    Vector3 mountTop; // top of the travel in the body's object frame, kept with the settings
     WheelInputs inputs;
     WheelState state;
+    WheelSeat seat;
+    void SetSettings(const WheelSettings& s) {
+        settings = s;
+        mountTop = s.mountPosition + s.mountRotation * s.center;
+    }
 };
 
 // The wheels of one body, stepped together: one broad-phase query, one constraint.
@@ -114,6 +145,11 @@ struct VehicleRecord {
         std::vector<wheelcast::Triangle> tris;
     };
     std::vector<TriangleCache> triangleCaches;
+    // The body's transform and pose its wheels' seats were worked out at; anything
+    // else they depend on (settings, wheels added or taken, a step) clears the flag.
+    bool seatsValid = false;
+    btTransform seatTransform = btTransform::getIdentity();
+    Pose seatPose;
 };
 
 class OverlapFilter : public btOverlapFilterCallback {
@@ -216,8 +252,10 @@ struct WorldState {
     static void PreTick(btDynamicsWorld* world, btScalar dt);
     static void PostTick(btDynamicsWorld* world, btScalar dt);
     void StepVehicles(float dt);
-    // The wheel's compression where the body is now (seated on the grounds of its last cast).
-    float CurrentCompression(const WheelRecord& wheel) const;
+    // The wheel where its body is now (see WheelSeat); brings the seats of its body's
+    // wheels up to date first if the body moved since they were worked out.
+    const WheelSeat& Seat(const WheelRecord& wheel);
+    void SeatWheels(VehicleRecord& vehicle);
     void CollectContacts();
     void CheckJointBreaks(float dt);
     // Before the solver: stand-ins copy their bodies, limited axes note how they approach.
