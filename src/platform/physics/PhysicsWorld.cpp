@@ -110,7 +110,7 @@ WorldState::WorldState(PhysicsWorld& o) : owner(o) {
     // A moving body's box in the broad phase reaches half its size ahead along its
     // motion, so a car at speed re-enters the tree every few steps, not every step.
     broadphase->setVelocityPrediction(0.5f);
-    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    solver = std::make_unique<ImpulseSolver>();
     world = std::make_unique<SolverWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
     world->setGravity(btVector3(0, -9.81f, 0));
     filter = std::make_unique<OverlapFilter>(*this);

@@ -1,5 +1,7 @@
 #include "platform/physics/internal/SolverWorld.h"
 
+#include "platform/physics/internal/VehicleConstraint.h"
+
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 namespace engine {
@@ -15,11 +17,27 @@ struct ByIsland {
     bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const { return IslandOf(l) < IslandOf(r); }
 };
 
+// A vehicle whose wheels hand the solver no rows this step (none touches a bump
+// stop, none is slow enough to grip) has nothing for it: the solver would only
+// ask for its rows and visit it in every iteration.
+bool Idle(const btTypedConstraint& c) {
+    const VehicleConstraint* v = VehicleConstraint::Of(c);
+    return v && v->RowCount() == 0;
+}
+
+// A manifold without points gives the solver nothing to do as long as neither
+// side is kinematic: the island brings its dynamic bodies anyway and a static
+// side only stands for Bullet's fixed body, while a kinematic one would be
+// converted and written back.
+bool Empty(const btPersistentManifold& m) {
+    return m.getNumContacts() == 0 && !m.getBody0()->isKinematicObject() && !m.getBody1()->isKinematicObject();
+}
+
 } // namespace
 
 struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
     btContactSolverInfo* info = nullptr;
-    btConstraintSolver* solver = nullptr;
+    ImpulseSolver* solver = nullptr;
     btTypedConstraint** sorted = nullptr;
     int count = 0;
     btIDebugDraw* draw = nullptr;
@@ -27,8 +45,12 @@ struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
     btAlignedObjectArray<btCollisionObject*> bodies;
     btAlignedObjectArray<btPersistentManifold*> manifolds;
     btAlignedObjectArray<btTypedConstraint*> constraints;
+    // What the batch would hold with every island's constraints and manifolds in
+    // it. Batches close where they always did: the solver iterates a batch until
+    // all of its rows settle, so which islands share one shows in the results.
+    int weight = 0;
 
-    void Setup(btContactSolverInfo* i, btConstraintSolver* s, btTypedConstraint** c, int n, btIDebugDraw* d, btDispatcher* disp) {
+    void Setup(btContactSolverInfo* i, ImpulseSolver* s, btTypedConstraint** c, int n, btIDebugDraw* d, btDispatcher* disp) {
         info = i;
         solver = s;
         sorted = c;
@@ -38,6 +60,7 @@ struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
         bodies.resize(0);
         manifolds.resize(0);
         constraints.resize(0);
+        weight = 0;
     }
 
     void processIsland(btCollisionObject** b, int nb, btPersistentManifold** m, int nm, int islandId) override {
@@ -55,31 +78,46 @@ struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
         }
         int end = lo;
         while (end < count && IslandOf(sorted[end]) == islandId) ++end;
-        btTypedConstraint** start = end > lo ? &sorted[lo] : nullptr;
-        const int n = end - lo;
-        if (info->m_minimumSolverBatchSize <= 1) {
-            solver->solveGroup(b, nb, m, nm, start, n, *info, draw, dispatcher);
-            return;
+        const int first = constraints.size();
+        for (int i = lo; i < end; ++i)
+            if (!Idle(*sorted[i])) constraints.push_back(sorted[i]);
+        bool nothing = constraints.size() == first;
+        for (int i = 0; i < nm && nothing; ++i) nothing = Empty(*m[i]);
+        if (nothing) {
+            solver->IntegrateAlone(b, nb, *info);
+        } else {
+            for (int i = 0; i < nb; ++i) bodies.push_back(b[i]);
+            for (int i = 0; i < nm; ++i) manifolds.push_back(m[i]);
         }
-        for (int i = 0; i < nb; ++i) bodies.push_back(b[i]);
-        for (int i = 0; i < nm; ++i) manifolds.push_back(m[i]);
-        for (int i = 0; i < n; ++i) constraints.push_back(start[i]);
-        if (constraints.size() + manifolds.size() > info->m_minimumSolverBatchSize) Flush();
+        weight += (end - lo) + nm;
+        if (info->m_minimumSolverBatchSize <= 1 || weight > info->m_minimumSolverBatchSize) Flush();
     }
 
     void Flush() {
-        btCollisionObject** b = bodies.size() ? &bodies[0] : nullptr;
-        btPersistentManifold** m = manifolds.size() ? &manifolds[0] : nullptr;
-        btTypedConstraint** c = constraints.size() ? &constraints[0] : nullptr;
-        solver->solveGroup(b, bodies.size(), m, manifolds.size(), c, constraints.size(), *info, draw, dispatcher);
+        if (bodies.size()) {
+            btPersistentManifold** m = manifolds.size() ? &manifolds[0] : nullptr;
+            btTypedConstraint** c = constraints.size() ? &constraints[0] : nullptr;
+            solver->solveGroup(&bodies[0], bodies.size(), m, manifolds.size(), c, constraints.size(), *info, draw, dispatcher);
+        }
         bodies.resize(0);
         manifolds.resize(0);
         constraints.resize(0);
+        weight = 0;
     }
 };
 
-SolverWorld::SolverWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c)
-    : btDiscreteDynamicsWorld(d, b, s, c), islands_(new IslandSolver) {}
+void ImpulseSolver::IntegrateAlone(btCollisionObject** bodies, int count, const btContactSolverInfo& info) {
+    // As a solve of these bodies alone with no rows: its setup converts the bodies
+    // (forces and the gyroscopic term become impulses), its iterations find
+    // nothing, and its finish writes the bodies back and empties the pools.
+    m_fixedBodyId = -1;
+    convertBodies(bodies, count, info);
+    writeBackBodies(0, m_tmpSolverBodyPool.size(), info);
+    m_tmpSolverBodyPool.resizeNoInitialize(0);
+}
+
+SolverWorld::SolverWorld(btDispatcher* d, btBroadphaseInterface* b, ImpulseSolver* s, btCollisionConfiguration* c)
+    : btDiscreteDynamicsWorld(d, b, s, c), islands_(new IslandSolver), solver_(s) {}
 
 SolverWorld::~SolverWorld() { delete islands_; }
 
@@ -133,7 +171,7 @@ void SolverWorld::solveConstraints(btContactSolverInfo& info) {
     for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
     m_sortedConstraints.quickSort(ByIsland());
     btTypedConstraint** list = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
-    islands_->Setup(&info, m_constraintSolver, list, m_sortedConstraints.size(), getDebugDrawer(), getCollisionWorld()->getDispatcher());
+    islands_->Setup(&info, solver_, list, m_sortedConstraints.size(), getDebugDrawer(), getCollisionWorld()->getDispatcher());
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
     m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), islands_);
     islands_->Flush();

@@ -3,11 +3,24 @@
 
 namespace engine {
 
-// Bullet's dynamics world with one change: each island finds its constraints by
-// binary search in the island-sorted list. Bullet's own callback scans the whole
-// list for every island, which grows with the square of the number of vehicles
-// (each carries a constraint of its own). Islands, batching and the solver are
-// otherwise exactly Bullet's.
+// Bullet's sequential impulse solver, which can also do just the part of a solve
+// an island with nothing to solve needs: the solver is where gravity, forces and
+// the gyroscopic term reach the velocities, so such an island still goes through
+// the solver's own body conversion and write-back, only without the setup,
+// iterations and pools around them.
+class ImpulseSolver : public btSequentialImpulseConstraintSolver {
+public:
+    void IntegrateAlone(btCollisionObject** bodies, int count, const btContactSolverInfo& info);
+};
+
+// Bullet's dynamics world, changed where its step works for nothing. Each island
+// finds its constraints by binary search in the island-sorted list: Bullet's own
+// callback scans the whole list for every island, which grows with the square of
+// the number of vehicles (each carries a constraint of its own). Islands,
+// batching and the solver are otherwise exactly Bullet's, except that the solver
+// only sees what it has work for: a vehicle constraint without rows this step is
+// left out, and an island with neither contact points nor rows is only
+// integrated (ImpulseSolver).
 //
 // It also leaves static objects alone in the step: they only move when the
 // physics world moves or re-adds them. A move updates the object's box there and
@@ -17,7 +30,7 @@ namespace engine {
 // move instead of every object of the level.
 class SolverWorld : public btDiscreteDynamicsWorld {
 public:
-    SolverWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+    SolverWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, ImpulseSolver* solver,
                 btCollisionConfiguration* configuration);
     ~SolverWorld() override;
 
@@ -33,6 +46,7 @@ protected:
 private:
     struct IslandSolver;
     IslandSolver* islands_;
+    ImpulseSolver* solver_;
     void Forget(btCollisionObject* object);
     btAlignedObjectArray<btCollisionObject*> staticAdded_; // boxes due in the next step
     btAlignedObjectArray<btCollisionObject*> movable_;     // bodies and objects riding on them

@@ -4,7 +4,17 @@
 
 namespace engine {
 
-VehicleConstraint::VehicleConstraint(btRigidBody& body) : btTypedConstraint(CONTACT_CONSTRAINT_TYPE, body) {}
+namespace {
+constexpr int kVehicleTag = 0x76656863; // Bullet's user type of a constraint, ours to pick
+} // namespace
+
+VehicleConstraint::VehicleConstraint(btRigidBody& body) : btTypedConstraint(CONTACT_CONSTRAINT_TYPE, body) {
+    setUserConstraintType(kVehicleTag);
+}
+
+const VehicleConstraint* VehicleConstraint::Of(const btTypedConstraint& constraint) {
+    return constraint.getUserConstraintType() == kVehicleTag ? static_cast<const VehicleConstraint*>(&constraint) : nullptr;
+}
 
 void VehicleConstraint::getInfo1(btConstraintInfo1* info) {
     info->m_numConstraintRows = static_cast<int>(rows_.size());

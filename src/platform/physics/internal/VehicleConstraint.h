@@ -21,6 +21,9 @@ public:
 
     explicit VehicleConstraint(btRigidBody& body);
 
+    // The vehicle constraint a constraint of the world is, or null for any other.
+    static const VehicleConstraint* Of(const btTypedConstraint& constraint);
+
     void ClearRows() { rows_.clear(); }
     void Reserve(std::size_t n) { rows_.reserve(n); }
     void AddRow(const Row& row) { rows_.push_back(row); }

@@ -5,6 +5,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/internal/BulletConvert.h"
 #include "platform/physics/internal/ShapeBuilder.h"
+#include "platform/physics/internal/SolverWorld.h"
 #include "platform/physics/internal/WheelCast.h"
 #include "platform/physics/internal/WheelModel.h"
 
@@ -169,7 +170,7 @@ struct WorldState {
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<ImpulseSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<OverlapFilter> filter;
     std::unique_ptr<btSphereShape> placeholderShape; // keeps a collider-less body's box valid

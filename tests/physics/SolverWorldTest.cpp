@@ -1,0 +1,134 @@
+// The physics world's own dynamics world steps bodies exactly as Bullet's does,
+// bit for bit: tumbling alone in the air, resting on the ground, on a joint, and
+// carrying a vehicle constraint with rows or without, until they fall asleep.
+#include "platform/physics/internal/SolverWorld.h"
+#include "platform/physics/internal/VehicleConstraint.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr btScalar kStep = 0.02f;
+
+struct World {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    btBoxShape groundShape{btVector3(50, 1, 50)};
+    btBoxShape boxShape{btVector3(0.9f, 0.3f, 0.5f)};
+    std::unique_ptr<btRigidBody> ground;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btTypedConstraint>> constraints;
+    VehicleConstraint* held = nullptr;  // a row every step
+    VehicleConstraint* idle = nullptr;  // never a row
+    VehicleConstraint* blinks = nullptr; // a row every third step
+
+    World(bool ours, int batchSize) {
+        if (ours) {
+            auto* s = new ImpulseSolver;
+            solver.reset(s);
+            world = std::make_unique<SolverWorld>(&dispatcher, &broadphase, s, &configuration);
+        } else {
+            solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+            world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &configuration);
+        }
+        world->setGravity(btVector3(0, -9.81f, 0));
+        world->getSolverInfo().m_numIterations = 10;
+        world->getSolverInfo().m_minimumSolverBatchSize = batchSize;
+        ground = std::make_unique<btRigidBody>(0.0f, nullptr, &groundShape);
+        ground->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -1, 0)));
+        world->addRigidBody(ground.get());
+
+        Add({0, 30, 0}, {3.0f, 1.0f, 2.0f});
+        Add({6, 0.8f, 0}, {0.5f, 0.2f, 0.1f}); // falls onto the ground
+        btRigidBody& a = Add({12, 20, 0}, {0, 2, 0});
+        btRigidBody& b = Add({14, 20, 0}, {1, 0, 0});
+        constraints.push_back(std::make_unique<btPoint2PointConstraint>(a, b, btVector3(1, 0, 0), btVector3(-1, 0, 0)));
+        world->addConstraint(constraints.back().get(), true);
+        held = AddVehicle(Add({-6, 10, 0}, {0.3f, 0.1f, 0.0f}));
+        idle = AddVehicle(Add({-12, 40, 0}, {0.0f, 4.0f, 1.0f}));
+        blinks = AddVehicle(Add({-18, 12, 0}, {1.0f, 0.0f, 0.5f}));
+    }
+
+    ~World() {
+        for (auto& c : constraints) world->removeConstraint(c.get());
+        for (auto& b : bodies) world->removeRigidBody(b.get());
+        world->removeRigidBody(ground.get());
+    }
+
+    btRigidBody& Add(const btVector3& at, const btVector3& spin) {
+        btVector3 inertia;
+        boxShape.calculateLocalInertia(900.0f, inertia);
+        bodies.push_back(std::make_unique<btRigidBody>(900.0f, nullptr, &boxShape, inertia));
+        btRigidBody& body = *bodies.back();
+        body.setWorldTransform(btTransform(btQuaternion(btVector3(1, 2, 3).normalized(), 0.4f), at));
+        body.setAngularVelocity(spin);
+        world->addRigidBody(&body);
+        return body;
+    }
+
+    VehicleConstraint* AddVehicle(btRigidBody& body) {
+        auto c = std::make_unique<VehicleConstraint>(body);
+        VehicleConstraint* v = c.get();
+        constraints.push_back(std::move(c));
+        world->addConstraint(v, false);
+        return v;
+    }
+
+    void Step(int step) {
+        // What a vehicle hands the solver: rows made afresh before each step.
+        const VehicleConstraint::Row up{btVector3(0, 1, 0), btVector3(0.4f, -0.3f, 0.2f), 0.0f, 0.0f, SIMD_INFINITY};
+        for (VehicleConstraint* v : {held, idle, blinks}) v->ClearRows();
+        held->AddRow(up);
+        if (step % 3 == 0) blinks->AddRow(up);
+        bodies[0]->applyCentralForce(btVector3(200.0f, 0.0f, -100.0f));
+        bodies[0]->applyTorque(btVector3(50.0f, -30.0f, 10.0f));
+        world->stepSimulation(kStep, 0, kStep);
+    }
+};
+
+bool SameBits(const btRigidBody& x, const btRigidBody& y) {
+    const btTransform& a = x.getWorldTransform();
+    const btTransform& b = y.getWorldTransform();
+    return std::memcmp(&a, &b, sizeof a) == 0 &&
+           std::memcmp(&x.getLinearVelocity(), &y.getLinearVelocity(), sizeof(btVector3)) == 0 &&
+           std::memcmp(&x.getAngularVelocity(), &y.getAngularVelocity(), sizeof(btVector3)) == 0 &&
+           x.getActivationState() == y.getActivationState();
+}
+
+} // namespace
+
+TEST(SolverWorld, StepsEveryKindOfIslandAsBulletsOwnWorldDoes) {
+    const struct {
+        const char* what;
+        int batchSize;
+    } cases[] = {{"islands batched", 128}, {"each island alone", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World bullet(false, c.batchSize);
+        World ours(true, c.batchSize);
+        bool slept = false;
+        float spin = 0.0f; // of the tumbling box, high in the air
+        for (int step = 0; step < 400; ++step) {
+            bullet.Step(step);
+            ours.Step(step);
+            for (std::size_t i = 0; i < ours.bodies.size(); ++i) {
+                ASSERT_TRUE(SameBits(*bullet.bodies[i], *ours.bodies[i])) << "body " << i << " at step " << step;
+                slept = slept || ours.bodies[i]->getActivationState() == ISLAND_SLEEPING;
+            }
+            if (step == 60) spin = ours.bodies[0]->getAngularVelocity().length();
+        }
+        // The resting box falls asleep on the way, so a sleeping island is covered too.
+        EXPECT_TRUE(slept);
+        // The box alone in the air really tumbled: forces, torques and the gyroscopic term were at work.
+        EXPECT_GT(spin, 1.0f);
+    }
+}
