@@ -243,20 +243,22 @@ void Rigidbody::MoveRotation(const Quaternion& q) {
     system_->world().MoveBody(id_, pose);
 }
 
+// Forces are added many times a step; the world looks the body up itself and
+// ignores an id that is no longer alive, so no separate alive test comes first.
 void Rigidbody::AddForce(const Vector3& f, ForceMode m) {
-    if (Alive(system_, id_)) system_->world().AddForce(id_, f, m);
+    if (system_) system_->world().AddForce(id_, f, m);
 }
 void Rigidbody::AddRelativeForce(const Vector3& f, ForceMode m) {
-    if (Alive(system_, id_)) system_->world().AddRelativeForce(id_, f, m);
+    if (system_) system_->world().AddRelativeForce(id_, f, m);
 }
 void Rigidbody::AddTorque(const Vector3& t, ForceMode m) {
-    if (Alive(system_, id_)) system_->world().AddTorque(id_, t, m);
+    if (system_) system_->world().AddTorque(id_, t, m);
 }
 void Rigidbody::AddRelativeTorque(const Vector3& t, ForceMode m) {
-    if (Alive(system_, id_)) system_->world().AddRelativeTorque(id_, t, m);
+    if (system_) system_->world().AddRelativeTorque(id_, t, m);
 }
 void Rigidbody::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode m) {
-    if (Alive(system_, id_)) system_->world().AddForceAtPosition(id_, f, p, m);
+    if (system_) system_->world().AddForceAtPosition(id_, f, p, m);
 }
 Vector3 Rigidbody::GetPointVelocity(const Vector3& p) const { BODY_GET(GetPointVelocity(id_, p), Vector3::Zero()) }
 Vector3 Rigidbody::GetRelativePointVelocity(const Vector3& local) const {
