@@ -6,9 +6,12 @@
 // The plane is also run in a level of 10,000 static boxes (posts, kerbs, walls
 // away from the road) that nothing touches: what a step pays for geometry that
 // does not move.
+// Beside them, the tyre solve of a vehicle's four wheels: side by side in one
+// batch against one wheel at a time, same wheels, at both sub-step counts a car uses.
 #include "platform/core/Log.h"
 #include "platform/physics/FourWheelRig.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/internal/WheelModel.h"
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
@@ -240,6 +243,69 @@ BENCHMARK(Bullet_Mesh)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kM
 BENCHMARK(Ours_PlaneInProps)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Bullet_PlaneInProps)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// ---------------------------------------------------------------- the tyre solve
+
+constexpr int kTyreVehicles = 16;
+
+// Four wheels each of sixteen vehicles in the states a drive passes through:
+// driving off, braking, cornering and coasting, at a spread of speeds and loads.
+std::vector<engine::TyreInput> TyreWheels(int substeps) {
+    std::vector<engine::TyreInput> wheels;
+    for (int k = 0; k < kTyreVehicles; ++k) {
+        const float speed = 2.0f + 3.0f * static_cast<float>(k % 8);
+        for (int w = 0; w < 4; ++w) {
+            engine::TyreInput t;
+            t.dt = kStep;
+            t.substeps = substeps;
+            t.radius = Rig().wheelRadius;
+            t.inertia = 0.5f * Rig().wheelMass * t.radius * t.radius;
+            t.effectiveMass = 0.25f * Rig().mass;
+            t.forward = Rig().forwardFriction;
+            t.sideways = Rig().sidewaysFriction;
+            t.load = 0.25f * Rig().mass * 9.81f * (w < 2 ? 1.1f : 0.9f) + 40.0f * static_cast<float>(k);
+            t.vx = speed;
+            t.omega = speed / t.radius;
+            switch (k % 4) {
+            case 0: // driving off on the rear wheels
+                if (w >= 2) t.motorTorque = 900.0f, t.omega *= 1.15f;
+                break;
+            case 1: // braking hard
+                t.brakeTorque = 1500.0f, t.omega *= 0.7f;
+                break;
+            case 2: // cornering
+                t.vy = (w % 2 == 0 ? 1.0f : 1.2f) * (k % 8 < 4 ? 1.0f : -1.0f);
+                if (w >= 2) t.motorTorque = 200.0f;
+                break;
+            default: // coasting
+                break;
+            }
+            wheels.push_back(t);
+        }
+    }
+    return wheels;
+}
+
+void Tyres(benchmark::State& state, bool batch) {
+    const std::vector<engine::TyreInput> in = TyreWheels(static_cast<int>(state.range(0)));
+    std::vector<engine::TyreOutput> out(in.size());
+    for (auto _ : state) {
+        for (std::size_t v = 0; v < in.size(); v += 4) {
+            if (batch)
+                engine::SolveTyres(&in[v], &out[v], 4);
+            else
+                for (std::size_t w = v; w < v + 4; ++w) out[w] = engine::SolveTyre(in[w]);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kTyreVehicles); // vehicle solves
+}
+void Tyres_OneAtATime(benchmark::State& s) { Tyres(s, false); }
+void Tyres_Batch(benchmark::State& s) { Tyres(s, true); }
+// The argument is the sub-step count.
+BENCHMARK(Tyres_OneAtATime)->Arg(6)->Arg(9)->Unit(benchmark::kNanosecond);
+BENCHMARK(Tyres_Batch)->Arg(6)->Arg(9)->Unit(benchmark::kNanosecond);
+
 // Collects each run's time per vehicle step so both can be printed side by side.
 class SideBySide : public benchmark::ConsoleReporter {
 public:
@@ -252,10 +318,11 @@ public:
             if (r.run_type == Run::RT_Aggregate && !median) continue;
             if (r.iterations == 0 && !median) continue;
             const int n = std::stoi(r.run_name.args);
+            const bool tyres = r.run_name.function_name.rfind("Tyres_", 0) == 0; // the argument is sub-steps
             auto& slot = perVehicle[r.run_name.function_name];
             if (!median && medians[r.run_name.function_name].count(n)) continue;
             if (median) medians[r.run_name.function_name][n] = true;
-            slot[n] = r.GetAdjustedRealTime() / n; // microseconds: the run's unit
+            slot[n] = r.GetAdjustedRealTime() / (tyres ? kTyreVehicles : n); // the run's unit
         }
     }
     void Finalize() override {
@@ -269,6 +336,15 @@ public:
                 if (!o.count(n) || !b.count(n)) continue;
                 std::printf("%-12s %8d %14.3f %14.3f %8.2f\n", ground, n, o.at(n), b.at(n), o.at(n) / b.at(n));
             }
+        }
+        const auto& single = perVehicle["Tyres_OneAtATime"];
+        const auto& batch = perVehicle["Tyres_Batch"];
+        if (single.empty() || batch.empty()) return;
+        std::printf("\nTyre solve of a vehicle's four wheels (ns), side by side / one at a time:\n");
+        std::printf("%9s %14s %14s %8s\n", "substeps", "side by side", "one at a time", "ratio");
+        for (const auto& [substeps, t] : batch) {
+            if (!single.count(substeps)) continue;
+            std::printf("%9d %14.1f %14.1f %8.2f\n", substeps, t, single.at(substeps), t / single.at(substeps));
         }
     }
     std::map<std::string, std::map<int, double>> perVehicle;
