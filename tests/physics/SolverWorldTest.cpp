@@ -1,6 +1,7 @@
 // The physics world's own dynamics world steps bodies exactly as Bullet's does,
-// bit for bit: tumbling alone in the air, resting on the ground, on a joint, and
-// carrying a vehicle constraint with rows or without, until they fall asleep.
+// bit for bit: tumbling alone in the air, resting on the ground, on a joint,
+// damped, thrown with continuous collision detection, and carrying a vehicle
+// constraint with rows or without, until they fall asleep.
 #include "platform/physics/internal/SolverWorld.h"
 #include "platform/physics/internal/VehicleConstraint.h"
 
@@ -56,6 +57,11 @@ struct World {
         held = AddVehicle(Add({-6, 10, 0}, {0.3f, 0.1f, 0.0f}));
         idle = AddVehicle(Add({-12, 40, 0}, {0.0f, 4.0f, 1.0f}));
         blinks = AddVehicle(Add({-18, 12, 0}, {1.0f, 0.0f, 0.5f}));
+        Add({20, 15, 0}, {2.0f, 1.0f, 0.0f}).setDamping(0.3f, 0.2f);
+        btRigidBody& fast = Add({26, 6, 0}, {0.0f, 0.0f, 1.0f}); // thrown at the ground, with predictive contacts
+        fast.setLinearVelocity(btVector3(0, -60, 0));
+        fast.setCcdMotionThreshold(0.2f);
+        fast.setCcdSweptSphereRadius(0.25f);
     }
 
     ~World() {

@@ -166,6 +166,30 @@ void SolverWorld::saveKinematicState(btScalar timeStep) {
     }
 }
 
+void SolverWorld::predictUnconstraintMotion(btScalar timeStep) {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isStaticOrKinematicObject()) continue;
+        // Without damping Bullet scales the velocities by pow(1, dt), exactly 1. The
+        // bodies of this world never have Bullet's additional damping, which would
+        // act even then.
+        if (body->getLinearDamping() != 0 || body->getAngularDamping() != 0) body->applyDamping(timeStep);
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+}
+
+void SolverWorld::createPredictiveContacts(btScalar timeStep) {
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        // A body without a motion threshold only has its hit fraction reset: Bullet
+        // would predict its transform and then not use it.
+        if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0)
+            createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, timeStep);
+        else
+            m_nonStaticRigidBodies[i]->setHitFraction(1);
+    }
+}
+
 void SolverWorld::solveConstraints(btContactSolverInfo& info) {
     m_sortedConstraints.resize(m_constraints.size());
     for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];

@@ -28,6 +28,10 @@ public:
 // which gives it the step's box (with the contact margin) once. The step's own
 // passes over objects (boxes, kinematic velocities) walk the objects that can
 // move instead of every object of the level.
+//
+// Bullet's damping is left out where it is zero (the physics world applies drag
+// itself), and only bodies with continuous collision detection work out where
+// they would go for predictive contacts.
 class SolverWorld : public btDiscreteDynamicsWorld {
 public:
     SolverWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, ImpulseSolver* solver,
@@ -42,6 +46,8 @@ public:
 protected:
     void solveConstraints(btContactSolverInfo& info) override;
     void saveKinematicState(btScalar timeStep) override;
+    void predictUnconstraintMotion(btScalar timeStep) override;
+    void createPredictiveContacts(btScalar timeStep) override;
 
 private:
     struct IslandSolver;
