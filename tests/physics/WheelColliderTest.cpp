@@ -258,7 +258,9 @@ TEST_F(WheelColliderTest, PoseQueriesFollowEveryChangeMadeBetweenSteps) {
             EXPECT_TRUE(after.x == pf.x && after.y == pf.y && after.z == pf.z);
             if (after.x != before[i].x || after.y != before[i].y || after.z != before[i].z) moved = true;
         }
-        if (std::string(c.what) != "the same pose written back") EXPECT_TRUE(moved); // the change shows at all
+        if (std::string(c.what) != "the same pose written back") {
+            EXPECT_TRUE(moved); // the change shows at all
+        }
     }
 }
 

@@ -121,12 +121,11 @@ void PhysicsSystem::ReattachUnder(SceneObject& root) {
         true);
 }
 
+// A dead handle's user data reads as 0: no component.
 Collider* PhysicsSystem::ColliderOf(ColliderId id) const {
-    if (!world_->IsAlive(id)) return nullptr;
     return reinterpret_cast<Collider*>(static_cast<std::uintptr_t>(world_->GetColliderUserData(id)));
 }
 Rigidbody* PhysicsSystem::BodyOf(BodyId id) const {
-    if (!world_->IsAlive(id)) return nullptr;
     return reinterpret_cast<Rigidbody*>(static_cast<std::uintptr_t>(world_->GetBodyUserData(id)));
 }
 

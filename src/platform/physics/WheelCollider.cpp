@@ -156,21 +156,23 @@ void WheelCollider::SetWheelDampingRate(float r) { WHEEL_SET(wheelDampingRate, r
 
 #undef WHEEL_SET
 
+// The world's wheel setters and getters take a stale or empty handle as no wheel
+// (nothing set, zero read), so these go straight to them: one look-up, not two.
 void WheelCollider::SetMotorTorque(float t) {
     motorTorque_ = std::isfinite(t) ? t : 0.0f;
-    if (Alive(system_, id_)) system_->world().SetWheelMotorTorque(id_, motorTorque_);
+    if (system_) system_->world().SetWheelMotorTorque(id_, motorTorque_);
 }
 void WheelCollider::SetBrakeTorque(float t) {
     brakeTorque_ = std::isfinite(t) && t > 0.0f ? t : 0.0f;
-    if (Alive(system_, id_)) system_->world().SetWheelBrakeTorque(id_, brakeTorque_);
+    if (system_) system_->world().SetWheelBrakeTorque(id_, brakeTorque_);
 }
 void WheelCollider::SetSteerAngle(float deg) {
     steerAngle_ = std::isfinite(deg) ? deg : 0.0f;
-    if (Alive(system_, id_)) system_->world().SetWheelSteerAngle(id_, steerAngle_);
+    if (system_) system_->world().SetWheelSteerAngle(id_, steerAngle_);
 }
 
-float WheelCollider::rpm() const { return Alive(system_, id_) ? system_->world().GetWheelRpm(id_) : 0.0f; }
-bool WheelCollider::isGrounded() const { return Alive(system_, id_) && system_->world().IsWheelGrounded(id_); }
+float WheelCollider::rpm() const { return system_ ? system_->world().GetWheelRpm(id_) : 0.0f; }
+bool WheelCollider::isGrounded() const { return system_ && system_->world().IsWheelGrounded(id_); }
 Bounds WheelCollider::bounds() const {
     if (!Alive(system_, id_)) return Bounds(transform().position(), Vector3::Zero());
     Vector3 centre;
@@ -184,12 +186,12 @@ Bounds WheelCollider::bounds() const {
     return Bounds(centre, Vector3(extent(axle.x), extent(axle.y), extent(axle.z)) * 2.0f);
 }
 
-float WheelCollider::sprungMass() const { return Alive(system_, id_) ? system_->world().GetWheelSprungMass(id_) : 0.0f; }
+float WheelCollider::sprungMass() const { return system_ ? system_->world().GetWheelSprungMass(id_) : 0.0f; }
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
     hit = WheelHit{};
     WheelGroundHit g;
-    if (!Alive(system_, id_) || !system_->world().GetWheelGroundHit(id_, g)) return false;
+    if (!system_ || !system_->world().GetWheelGroundHit(id_, g)) return false;
     hit.point = g.point;
     hit.normal = g.normal;
     hit.forwardDir = g.forwardDir;
