@@ -6,6 +6,8 @@
 #include "platform/math/Mathf.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace engine;
 
@@ -87,6 +89,62 @@ TEST_F(WheelColliderTest, SpinAndSlipFollowDriveAndBrake) {
     rig->SetSteerAngle(20.0f);
     Simulate(1.0f);
     EXPECT_LT(Hit(rig->wheel(0)).sidewaysSlip, -0.005f);
+}
+
+// A vehicle's tyres are solved four at a time; wheels past the fourth go to a
+// further batch. A copy of a wheel at the same mount sees the same ground and load,
+// so in any batch and any lane it must spin, slip and carry exactly as its original.
+TEST_F(WheelColliderTest, ExtraWheelsPastTheFourthSolveExactlyLikeTheFirstFour) {
+    const struct {
+        const char* what;
+        std::vector<int> copies; // rig wheels copied, in order
+    } cases[] = {{"five wheels", {FourWheelRig::RearLeft}},
+                 {"six wheels", {FourWheelRig::FrontRight, FourWheelRig::RearLeft}},
+                 {"eight wheels", {FourWheelRig::FrontLeft, FourWheelRig::FrontRight, FourWheelRig::RearLeft, FourWheelRig::RearRight}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetWorld();
+        CreateFloor(0.0f);
+        auto rig = Rig();
+        std::vector<std::pair<WheelId, WheelId>> pairs;
+        for (int i : c.copies) {
+            const WheelSettings settings = *world().GetWheelSettings(rig->wheel(i)); // a copy: creating a wheel may move the records
+            pairs.push_back({rig->wheel(i), world().CreateWheel(rig->body(), settings)});
+        }
+        auto inputs = [&](float motor, float brake, float steer) {
+            rig->SetMotorTorque(motor);
+            rig->SetBrakeTorque(brake);
+            rig->SetSteerAngle(steer);
+            for (const auto& [original, copy] : pairs) {
+                world().SetWheelMotorTorque(copy, world().GetWheelMotorTorque(original));
+                world().SetWheelBrakeTorque(copy, world().GetWheelBrakeTorque(original));
+                world().SetWheelSteerAngle(copy, world().GetWheelSteerAngle(original));
+            }
+        };
+        bool lockedSliding = false;
+        for (int step = 0; step < 300; ++step) {
+            // Settle, drive off turning, then brake past lock.
+            if (step < 50)
+                inputs(0.0f, 0.0f, 0.0f);
+            else if (step < 200)
+                inputs(300.0f, 0.0f, 12.0f);
+            else
+                inputs(0.0f, 6000.0f, 0.0f);
+            world().Step(dt);
+            for (const auto& [original, copy] : pairs) {
+                const WheelGroundHit a = Hit(original), b = Hit(copy);
+                ASSERT_EQ(world().GetWheelRpm(copy), world().GetWheelRpm(original)) << "step " << step;
+                ASSERT_EQ(b.forwardSlip, a.forwardSlip) << "step " << step;
+                ASSERT_EQ(b.sidewaysSlip, a.sidewaysSlip) << "step " << step;
+                ASSERT_EQ(b.force, a.force) << "step " << step;
+            }
+            const WheelId copy = pairs[0].second;
+            if (world().GetWheelRpm(copy) == 0.0f && Hit(copy).forwardSlip < -0.5f) lockedSliding = true;
+        }
+        // The drive did reach the locked wheel sliding, and then holding still.
+        EXPECT_TRUE(lockedSliding);
+        EXPECT_EQ(world().GetWheelRpm(pairs[0].second), 0.0f);
+    }
 }
 
 TEST_F(WheelColliderTest, AnAirborneWheelSpinsFreelyAndBrakesToAStop) {
