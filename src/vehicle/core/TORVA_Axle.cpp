@@ -62,8 +62,10 @@ bool TORVA_Axle::InPark() {
 void TORVA_Axle::FixedUpdate() {
     TORVA_WheelCollider* left = leftWheelCollider.Get();
     TORVA_WheelCollider* right = rightWheelCollider.Get();
-    if (left) left->connectedAxle = this;
-    if (right) right->connectedAxle = this;
+    // A reference is a shared life token: taking it anew each step would count
+    // it up and down for nothing.
+    if (left && left->connectedAxle.Get() != this) left->connectedAxle = this;
+    if (right && right->connectedAxle.Get() != this) right->connectedAxle = this;
 
     const float dt = engine::Time::deltaTime();
     steerAngle = engine::Mathf::MoveTowards(steerAngle, steerInput * maxSteerAngle, dt * steerSpeed * 150.0f);

@@ -479,7 +479,7 @@ void TORVA_WheelCollider::SkidSound(const Ground& ground, const engine::Vector3&
             if (source->Pitch() != 1.0f) source->SetPitch(1.0f);
             if (source->IsPlaying()) source->Stop();
         } else {
-            skidClip.Reset(ground.groundSound.Get());
+            if (skidClip.Get() != ground.groundSound.Get()) skidClip.Reset(ground.groundSound.Get());
             skidVolume = ground.volume;
             if (source->Clip() != skidClip.Get()) source->SetClip(skidClip.Get());
             if (!source->IsPlaying()) source->Play();
