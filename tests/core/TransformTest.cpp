@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 using namespace engine;
 
 namespace {
@@ -79,4 +83,59 @@ TEST(Transform, EnableStepsDuringAReparentSeeTheNewParent) {
         EXPECT_TRUE(probe->seen == Vector3(11, 0, 0)) << probe->seen.x;
         EXPECT_TRUE(child->transform().position() == Vector3(11, 0, 0));
     }
+}
+
+// An object at its parent's pose (as grouping objects are) takes its world
+// matrix from the parent's without the product, and must still hold the bits
+// the product gives: those of the parent, but 0 for -0, and the product's own
+// NaNs for a parent that is not finite. Its children read through it.
+TEST(Transform, AnObjectAtItsParentsPoseHasTheProductsMatrixToTheBit) {
+    Engine engine;
+    auto* parent = SceneObject::Create("parent");
+    auto* group = SceneObject::Create("group");
+    auto* leaf = SceneObject::Create("leaf");
+    group->transform().SetParent(&parent->transform(), false);
+    leaf->transform().SetParent(&group->transform(), false);
+    leaf->transform().SetLocalPosition({0.3f, -0.7f, 1.9f});
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+        Vector3 groupPosition; // the group's own local position
+    };
+    const Case cases[] = {
+        {"moved and turned", {1.5f, -2.0f, 7.25f}, Quaternion::Euler(10.0f, 33.0f, -71.0f), {1, 1, 1}, {}},
+        {"half turn, mirrored", {0.0f, 0.0f, -3.0f}, Quaternion::Euler(0.0f, 180.0f, 0.0f), {-1.0f, 1.0f, 1.0f}, {}},
+        {"quarter turns, scaled", {-4.0f, 0.5f, 0.0f}, Quaternion::Euler(90.0f, -90.0f, 180.0f), {2.0f, -0.5f, 3.0f},
+         {}},
+        // A half turn about x written with a -0 and mirrored: the matrix holds -0s.
+        {"signed zeros", {2.0f, 0.0f, 0.0f}, Quaternion(1.0f, -0.0f, 0.0f, 0.0f), {-1.0f, 1.0f, 1.0f}, {}},
+        {"not finite", {1.0f, 2.0f, 3.0f}, Quaternion::Euler(0.0f, 45.0f, 0.0f), {inf, 1.0f, 1.0f}, {}},
+        {"group moved off its parent", {1.0f, 2.0f, 3.0f}, Quaternion::Euler(5.0f, 6.0f, 7.0f), {1, 1, 1},
+         {0.0f, 1.0f, 0.0f}},
+        {"group back on its parent", {1.0f, 2.0f, 3.0f}, Quaternion::Euler(5.0f, 6.0f, 7.0f), {1, 1, 1}, {}},
+    };
+    bool sawNegativeZero = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        parent->transform().SetLocalPosition(c.position);
+        parent->transform().SetLocalRotation(c.rotation);
+        parent->transform().SetLocalScale(c.scale);
+        group->transform().SetLocalPosition(c.groupPosition);
+        const Matrix4x4& p = parent->transform().localToWorldMatrix();
+        for (const auto& column : p.m)
+            for (float e : column) sawNegativeZero |= e == 0.0f && std::signbit(e);
+        const Transform& g = group->transform();
+        const Matrix4x4 product = p * Matrix4x4::TRS(g.localPosition(), g.localRotation(), g.localScale());
+        const Matrix4x4& derived = g.localToWorldMatrix();
+        EXPECT_EQ(std::memcmp(&derived, &product, sizeof(Matrix4x4)), 0);
+        const Matrix4x4 leafProduct = product * Matrix4x4::TRS(leaf->transform().localPosition(), Quaternion::Identity(),
+                                                               Vector3::One());
+        const Vector3 at = leaf->transform().position();
+        const Vector3 expected{leafProduct.m[3][0], leafProduct.m[3][1], leafProduct.m[3][2]};
+        EXPECT_EQ(std::memcmp(&at, &expected, sizeof(Vector3)), 0);
+    }
+    EXPECT_TRUE(sawNegativeZero); // the case that tells the entry from the product
 }

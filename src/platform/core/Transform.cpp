@@ -3,6 +3,9 @@
 #include "platform/core/SceneObject.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -29,11 +32,42 @@ void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& 
     MarkDirty();
 }
 
+namespace {
+
+// A local pose that leaves the parent's frame as it is, to the bit: TRS makes
+// it the exact identity. (-0 or a w of -1 turn the same but are not taken.)
+bool IsIdentityPose(const Vector3& p, const Quaternion& q, const Vector3& s) {
+    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    constexpr std::uint32_t zero = 0x00000000u, one = 0x3f800000u;
+    return bits(p.x) == zero && bits(p.y) == zero && bits(p.z) == zero && bits(q.x) == zero && bits(q.y) == zero &&
+           bits(q.z) == zero && bits(q.w) == one && bits(s.x) == one && bits(s.y) == one && bits(s.z) == one;
+}
+
+// parent * identity as the product sums it, without its 64 multiplications:
+// each entry is 0 plus the entry itself plus zeros, which is the entry, except
+// that -0 comes out as 0. Only finite parents: there an infinity times 0 would
+// spread NaN through its row, so they take the product.
+bool TimesIdentity(const Matrix4x4& parent, Matrix4x4& out) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            if (!std::isfinite(parent.m[c][r])) return false;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) out.m[c][r] = parent.m[c][r] + 0.0f;
+    return true;
+}
+
+} // namespace
+
 const Matrix4x4& Transform::localToWorldMatrix() const {
     const std::uint64_t stamp = Stamp();
     if (matrixStamp_ != stamp) {
-        const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-        world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+        // Grouping objects (a vehicle's axles, a folder of wheels) usually sit
+        // at their parent's pose; their matrix is the parent's.
+        if (!parent_ || !IsIdentityPose(localPosition_, localRotation_, localScale_) ||
+            !TimesIdentity(parent_->localToWorldMatrix(), world_)) {
+            const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+            world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+        }
         matrixStamp_ = stamp;
     }
     return world_;
