@@ -149,11 +149,6 @@ BodyId WorldState::BodyHandle(int slot) const {
     if (slot < 0 || slot >= static_cast<int>(bodies.size()) || !bodies[static_cast<std::size_t>(slot)].alive) return {};
     return {static_cast<std::uint32_t>(slot), bodies[static_cast<std::size_t>(slot)].generation};
 }
-ColliderId WorldState::ColliderHandle(int slot) const {
-    if (slot < 0 || slot >= static_cast<int>(colliders.size()) || !colliders[static_cast<std::size_t>(slot)].alive) return {};
-    return {static_cast<std::uint32_t>(slot), colliders[static_cast<std::size_t>(slot)].generation};
-}
-
 int WorldState::ColliderSlotOfShape(const btCollisionShape* shape) const {
     if (!shape || shape->getUserIndex2() != bt::kOwnedTag || shape->getUserPointer() != this) return -1;
     return shape->getUserIndex();

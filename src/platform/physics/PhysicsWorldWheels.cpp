@@ -840,10 +840,10 @@ void WorldState::StepVehicles(float dt) {
             p.sweep.length = p.travel + falling;
             p.sweep.radius = ws.radius;
             p.sweep.halfWidth = 0.5f * ws.width;
-            p.sweep.reach = std::sqrt(ws.radius * ws.radius + p.sweep.halfWidth * p.sweep.halfWidth);
+            p.sweep.reach = wr.reach;
             p.sweep.axle = bright;
             const btVector3 end = p.sweep.start + p.sweep.dir * p.sweep.length;
-            const float reach = std::sqrt(ws.radius * ws.radius + p.sweep.halfWidth * p.sweep.halfWidth) + 0.01f;
+            const float reach = wr.reach + 0.01f;
             p.aabbMin = p.sweep.start;
             p.aabbMax = p.sweep.start;
             p.aabbMin.setMin(end);
@@ -858,12 +858,18 @@ void WorldState::StepVehicles(float dt) {
             const btVector3 motion = mountVelocity * dt;
             const btVector3 across = motion - p.sweep.dir * motion.dot(p.sweep.dir);
             if (!kinematic && across.length() > 0.5f * ws.radius) {
+                // The same sweep moved on; what the cast fills in starts empty.
                 AheadProbe& a = ahead[i];
                 a.active = true;
-                a.probe = p;
+                a.probe.sweep = p.sweep;
                 a.probe.sweep.start += motion;
-                a.probe.aabbMin += motion;
-                a.probe.aabbMax += motion;
+                a.probe.travel = p.travel;
+                a.probe.aabbMin = p.aabbMin + motion;
+                a.probe.aabbMax = p.aabbMax + motion;
+                a.probe.layer = p.layer;
+                a.probe.best = wheelcast::Contact{};
+                a.probe.collider = -1;
+                a.probe.object = nullptr;
                 allMin.setMin(a.probe.aabbMin);
                 allMax.setMax(a.probe.aabbMax);
             }
@@ -905,6 +911,8 @@ void WorldState::StepVehicles(float dt) {
         tyreOut.resize(v.wheels.size());
         tyreScatter.resize(v.wheels.size());
         std::size_t tyres = 0;
+        // The least body mass a tyre force is taken to move, whatever the wheel's sprung share.
+        const float minMref = 0.05f * b.desc.mass / static_cast<float>(v.wheels.size());
         for (std::size_t i = 0; i < v.wheels.size(); ++i) {
             WheelRecord& wr = wheels[v.wheels[i]];
             const WheelSettings& ws = wr.settings;
@@ -934,7 +942,7 @@ void WorldState::StepVehicles(float dt) {
             if (st.grounded && p.collider >= 0) st.groundBody = colliders[static_cast<std::size_t>(p.collider)].body;
 
             const float inertia = 0.5f * ws.mass * r * r;
-            const float mref = std::max(st.sprungMass, 0.05f * b.desc.mass / static_cast<float>(v.wheels.size()));
+            const float mref = std::max(st.sprungMass, minMref);
             TyreInput tin;
             tin.omega = st.omega;
             tin.motorTorque = in.motorTorque;
@@ -1140,7 +1148,7 @@ float SeatedCompression(const WheelRecord& wr, const WheelSeat& seat) {
     sweep.length = headroom + ws.suspensionDistance;
     sweep.radius = ws.radius;
     sweep.halfWidth = 0.5f * ws.width;
-    sweep.reach = std::sqrt(ws.radius * ws.radius + sweep.halfWidth * sweep.halfWidth);
+    sweep.reach = wr.reach;
     sweep.axle = seat.right * st.steerCos - seat.forward * st.steerSin;
     // Between the ground where the step began and the one ahead: the higher holds
     // the tyre (over a crest the wheel rides the edge, not the air).

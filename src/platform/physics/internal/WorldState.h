@@ -13,6 +13,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -114,13 +115,18 @@ struct WheelRecord {
     bool alive = false;
     int body = -1;
     WheelSettings settings;
-    Vector3 mountTop; // top of the travel in the body's object frame, kept with the settings
+    // Kept with the settings: the top of the travel in the body's object frame, and
+    // how far the tyre reaches from its centre (sqrt(radius^2 + (width / 2)^2)).
+    Vector3 mountTop;
+    float reach = 0.0f;
     WheelInputs inputs;
     WheelState state;
     WheelSeat seat;
     void SetSettings(const WheelSettings& s) {
         settings = s;
         mountTop = s.mountPosition + s.mountRotation * s.center;
+        const float halfWidth = 0.5f * s.width;
+        reach = std::sqrt(s.radius * s.radius + halfWidth * halfWidth);
     }
 };
 
@@ -225,7 +231,10 @@ struct WorldState {
         return r.alive && r.generation == id.generation ? &r : nullptr;
     }
     BodyId BodyHandle(int slot) const;
-    ColliderId ColliderHandle(int slot) const;
+    ColliderId ColliderHandle(int slot) const {
+        if (slot < 0 || slot >= static_cast<int>(colliders.size()) || !colliders[static_cast<std::size_t>(slot)].alive) return {};
+        return {static_cast<std::uint32_t>(slot), colliders[static_cast<std::size_t>(slot)].generation};
+    }
 
     // The collider a Bullet object (and compound child) stands for; -1 for none.
     int ColliderSlotOf(const btCollisionObject* object, int childIndex) const;
