@@ -73,11 +73,16 @@ TORVA_GroundMaterials* TORVA_Component::TORVAGroundMaterials() {
 }
 
 TORVA_CarController* TORVA_Component::CarController() {
-    if (!_carController) {
-        if (TORVA_CarController* found = GetComponentInParent<TORVA_CarController>(true)) {
-            _carController.Reset(found);
-            Register(found, this);
-        }
+    // Read many times a step; the remembered root comes back without the
+    // search's register saving.
+    if (TORVA_CarController* known = _carController.Get()) return known;
+    return FindCarController();
+}
+
+TORVA_CarController* TORVA_Component::FindCarController() {
+    if (TORVA_CarController* found = GetComponentInParent<TORVA_CarController>(true)) {
+        _carController.Reset(found);
+        Register(found, this);
     }
     return _carController.Get();
 }

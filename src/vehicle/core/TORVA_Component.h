@@ -34,6 +34,9 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
+private:
+    [[gnu::noinline]] TORVA_CarController* FindCarController();
+
 protected:
     engine::Ref<TORVA_Settings> _TORVASettings;
     engine::Ref<TORVA_GroundMaterials> _TORVAGroundMaterials;

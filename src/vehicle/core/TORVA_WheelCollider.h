@@ -141,6 +141,8 @@ private:
     const Ground& CurrentGround();
     TORVA_SceneManager* SceneManager();
 
+    [[gnu::noinline]] engine::WheelCollider* FindWheelCollider() const;
+
     mutable engine::Ref<engine::WheelCollider> _wheelCollider;
     engine::Ref<TORVA_SceneManager> sceneManager_;
     engine::Vector3 lastSkidPoint_;
