@@ -151,14 +151,20 @@ TEST(TyreBatchTest, TheTableCoversTheBranchesItNames) {
     }
 }
 
-TEST(TyreBatchTest, EachWheelAloneMatchesTheOneWheelSolve) {
+// Four lanes alike take or skip each branch together; a lone wheel is solved alone.
+TEST(TyreBatchTest, EachWheelAloneAndInABatchOfItselfMatchesTheOneWheelSolve) {
     for (const Step step : kSteps) {
         const std::vector<TyreCase> cases = Cases();
         const std::vector<TyreInput> in = Inputs(cases, step);
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            TyreOutput out;
-            SolveTyres(&in[i], &out, 1);
-            ExpectSameBits(out, SolveTyre(in[i]), Label(cases[i], step));
+            const TyreOutput scalar = SolveTyre(in[i]);
+            TyreOutput alone;
+            SolveTyres(&in[i], &alone, 1);
+            ExpectSameBits(alone, scalar, Label(cases[i], step) + ", alone");
+            const TyreInput four[4] = {in[i], in[i], in[i], in[i]};
+            TyreOutput out[4];
+            SolveTyres(four, out, 4);
+            for (int l = 0; l < 4; ++l) ExpectSameBits(out[l], scalar, Label(cases[i], step) + ", lane " + std::to_string(l) + " of four alike");
         }
     }
 }

@@ -373,9 +373,13 @@ void SolveTyres(const TyreInput* in, TyreOutput* out, int count) {
     int filled = 0;
     TyreOutput result[4];
     auto flush = [&] {
-        for (int l = filled; l < 4; ++l) lane[l] = lane[0]; // spare lanes repeat a real wheel
-        SolveFour(lane, result);
-        for (int l = 0; l < filled; ++l) out[index[l]] = result[l];
+        if (filled == 1) {
+            out[index[0]] = SolveTyre(*lane[0]); // one wheel alone is cheaper without the lanes' both-ways work
+        } else {
+            for (int l = filled; l < 4; ++l) lane[l] = lane[0]; // spare lanes repeat a real wheel
+            SolveFour(lane, result);
+            for (int l = 0; l < filled; ++l) out[index[l]] = result[l];
+        }
         filled = 0;
     };
     for (int i = 0; i < count; ++i) {

@@ -89,8 +89,8 @@ struct TyreOutput {
 TyreOutput SolveTyre(const TyreInput& in);
 
 // SolveTyre for count wheels at once, four side by side: out[i] has the bits of
-// SolveTyre(in[i]). The wheels of one vehicle share the step, so all inputs must
-// share dt and substeps.
+// SolveTyre(in[i]). The wheels of one vehicle share the step; a wheel whose dt or
+// substeps differ from the first's, or one left over alone, is solved by SolveTyre.
 void SolveTyres(const TyreInput* in, TyreOutput* out, int count);
 
 } // namespace engine
