@@ -26,7 +26,7 @@
 
 template <class T>
 T* TORVA_MainComponent::Cached(engine::Ref<T>& cache, Part part) {
-    return TORVA_TryGetComponentInChildren::Cached(cache, _missedAt[static_cast<std::size_t>(part)], transform());
+    return TORVA_TryGetComponentInChildren::Cached(cache, _missedAt[static_cast<std::size_t>(part)], *this);
 }
 
 TORVA_Settings* TORVA_MainComponent::TORVASettings() {
@@ -46,7 +46,12 @@ TORVA_CarController* TORVA_MainComponent::CarController() {
 void TORVA_MainComponent::CarController(TORVA_CarController* value) { _carController.Reset(value); }
 
 engine::Rigidbody* TORVA_MainComponent::Rigid() {
-    if (!_rigid) _rigid.Reset(GetComponent<engine::Rigidbody>());
+    if (engine::Rigidbody* known = _rigid.Get()) return known;
+    return FindRigid();
+}
+
+engine::Rigidbody* TORVA_MainComponent::FindRigid() {
+    _rigid.Reset(GetComponent<engine::Rigidbody>());
     return _rigid.Get();
 }
 

@@ -141,6 +141,7 @@ private:
     // The structure version at each part's last search that found nothing.
     std::uint64_t _missedAt[static_cast<std::size_t>(Part::Count)] = {};
 
+    [[gnu::noinline]] engine::Rigidbody* FindRigid();
     TORVA_Axle* FindEndAxle(bool front);
     template <class Flag>
     std::vector<TORVA_Axle*>& RefillAxles(std::vector<TORVA_Axle*>& list, Flag flag);

@@ -15,7 +15,7 @@
 
 template <class T>
 T* TORVA_OtherAddons::Cached(engine::Ref<T>& cache, Part part) {
-    return TORVA_TryGetComponentInChildren::Cached(cache, _missedAt[static_cast<std::size_t>(part)], transform());
+    return TORVA_TryGetComponentInChildren::Cached(cache, _missedAt[static_cast<std::size_t>(part)], *this);
 }
 
 TORVA_Nos* TORVA_OtherAddons::Nos() {

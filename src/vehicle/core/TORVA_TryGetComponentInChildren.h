@@ -17,16 +17,24 @@ public:
         return nullptr;
     }
 
-    // Get, remembered in `cache`. A search that found nothing is not run again
-    // until something is added, removed or moved anywhere (`missedAt` holds the
-    // structure version it missed at): the vehicle's parts are read every frame,
-    // on cars that have none of some of them.
+    // Get on `owner`'s transform, remembered in `cache`. A search that found
+    // nothing is not run again until something is added, removed or moved
+    // anywhere (`missedAt` holds the structure version it missed at): the
+    // vehicle's parts are read every frame, on cars that have none of some of them.
     template <class T>
-    static T* Cached(engine::Ref<T>& cache, std::uint64_t& missedAt, const engine::Transform& transform) {
-        if (cache) return cache.Get();
+    static T* Cached(engine::Ref<T>& cache, std::uint64_t& missedAt, const engine::Component& owner) {
+        if (T* known = cache.Get()) return known;
+        return Search(cache, missedAt, owner);
+    }
+
+private:
+    // Out of line, so a remembered part comes back without the search's
+    // register saving (or even a look at the owner's transform).
+    template <class T>
+    [[gnu::noinline]] static T* Search(engine::Ref<T>& cache, std::uint64_t& missedAt, const engine::Component& owner) {
         const std::uint64_t version = engine::SceneObject::StructureVersion();
         if (missedAt == version) return nullptr;
-        cache.Reset(Get<T>(transform));
+        cache.Reset(Get<T>(owner.transform()));
         if (!cache) missedAt = version;
         return cache.Get();
     }
