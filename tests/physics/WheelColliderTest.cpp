@@ -108,8 +108,7 @@ TEST_F(WheelColliderTest, ExtraWheelsPastTheFourthSolveExactlyLikeTheFirstFour) 
         auto rig = Rig();
         std::vector<std::pair<WheelId, WheelId>> pairs;
         for (int i : c.copies) {
-            const WheelSettings settings = *world().GetWheelSettings(rig->wheel(i)); // a copy: creating a wheel may move the records
-            pairs.push_back({rig->wheel(i), world().CreateWheel(rig->body(), settings)});
+            pairs.push_back({rig->wheel(i), world().CreateWheel(rig->body(), *world().GetWheelSettings(rig->wheel(i)))});
         }
         auto inputs = [&](float motor, float brake, float steer) {
             rig->SetMotorTorque(motor);
@@ -144,6 +143,26 @@ TEST_F(WheelColliderTest, ExtraWheelsPastTheFourthSolveExactlyLikeTheFirstFour) 
         // The drive did reach the locked wheel sliding, and then holding still.
         EXPECT_TRUE(lockedSliding);
         EXPECT_EQ(world().GetWheelRpm(pairs[0].second), 0.0f);
+    }
+}
+
+// The natural way to copy a wheel passes its settings in place; the copies must
+// be whole even when making them moves every wheel's record.
+TEST_F(WheelColliderTest, AWheelMadeFromAnotherWheelsSettingsInPlaceCopiesThem) {
+    const BodyId b = world().CreateBody(BodyDesc{}, At({0, 10, 0}));
+    WheelSettings s;
+    s.radius = 0.37f;
+    s.suspensionDistance = 0.21f;
+    s.forwardFriction.stiffness = 1.3f;
+    const WheelId first = world().CreateWheel(b, s);
+    std::vector<WheelId> copies;
+    for (int i = 0; i < 64; ++i) copies.push_back(world().CreateWheel(b, *world().GetWheelSettings(first)));
+    for (const WheelId w : copies) {
+        const WheelSettings* c = world().GetWheelSettings(w);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->radius, 0.37f);
+        EXPECT_EQ(c->suspensionDistance, 0.21f);
+        EXPECT_EQ(c->forwardFriction.stiffness, 1.3f);
     }
 }
 

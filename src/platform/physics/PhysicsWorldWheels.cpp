@@ -515,6 +515,9 @@ WheelId PhysicsWorld::CreateWheel(BodyId body, const WheelSettings& settings, co
         Log::Error(std::string(context) + ": no body to mount the wheel on; no wheel made.");
         return {};
     }
+    // Validated (and so copied) before the wheel list can grow: the settings may
+    // be another wheel's, read in place through GetWheelSettings.
+    const WheelSettings validated = Validated(settings, WheelSettings{}, context);
     std::uint32_t slot;
     if (!s.freeWheels.empty()) {
         slot = s.freeWheels.back();
@@ -527,7 +530,7 @@ WheelId PhysicsWorld::CreateWheel(BodyId body, const WheelSettings& settings, co
     w.generation = w.generation + 1;
     w.alive = true;
     w.body = static_cast<int>(body.index);
-    w.SetSettings(Validated(settings, WheelSettings{}, context));
+    w.SetSettings(validated);
     w.inputs = WheelInputs{};
     w.state = WheelState{};
     if (b->vehicle < 0) {
