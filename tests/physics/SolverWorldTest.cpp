@@ -31,6 +31,7 @@ struct World {
     VehicleConstraint* held = nullptr;  // a row every step
     VehicleConstraint* idle = nullptr;  // never a row
     VehicleConstraint* blinks = nullptr; // a row every third step
+    VehicleConstraint* chained = nullptr; // a row every other step, between two joints
 
     World(bool ours, int batchSize) {
         if (ours) {
@@ -53,6 +54,16 @@ struct World {
         btRigidBody& a = Add({12, 20, 0}, {0, 2, 0});
         btRigidBody& b = Add({14, 20, 0}, {1, 0, 0});
         constraints.push_back(std::make_unique<btPoint2PointConstraint>(a, b, btVector3(1, 0, 0), btVector3(-1, 0, 0)));
+        world->addConstraint(constraints.back().get(), true);
+        // A chain of three with a vehicle in the middle: one island, several
+        // constraints, solved in the order Bullet gives them.
+        btRigidBody& p = Add({0, 25, 8}, {0.5f, 0, 0});
+        btRigidBody& q = Add({2, 25, 8}, {0, 0.5f, 0});
+        btRigidBody& r = Add({4, 25, 8}, {0, 0, 0.5f});
+        constraints.push_back(std::make_unique<btPoint2PointConstraint>(p, q, btVector3(1, 0, 0), btVector3(-1, 0, 0)));
+        world->addConstraint(constraints.back().get(), true);
+        chained = AddVehicle(q);
+        constraints.push_back(std::make_unique<btPoint2PointConstraint>(q, r, btVector3(1, 0, 0), btVector3(-1, 0, 0)));
         world->addConstraint(constraints.back().get(), true);
         held = AddVehicle(Add({-6, 10, 0}, {0.3f, 0.1f, 0.0f}));
         idle = AddVehicle(Add({-12, 40, 0}, {0.0f, 4.0f, 1.0f}));
@@ -92,9 +103,10 @@ struct World {
     void Step(int step) {
         // What a vehicle hands the solver: rows made afresh before each step.
         const VehicleConstraint::Row up{btVector3(0, 1, 0), btVector3(0.4f, -0.3f, 0.2f), 0.0f, 0.0f, SIMD_INFINITY};
-        for (VehicleConstraint* v : {held, idle, blinks}) v->ClearRows();
+        for (VehicleConstraint* v : {held, idle, blinks, chained}) v->ClearRows();
         held->AddRow(up);
         if (step % 3 == 0) blinks->AddRow(up);
+        if (step % 2 == 0) chained->AddRow(up);
         bodies[0]->applyCentralForce(btVector3(200.0f, 0.0f, -100.0f));
         bodies[0]->applyTorque(btVector3(50.0f, -30.0f, 10.0f));
         world->stepSimulation(kStep, 0, kStep);

@@ -13,10 +13,6 @@ int IslandOf(const btTypedConstraint* c) {
     return a.getIslandTag() >= 0 ? a.getIslandTag() : b.getIslandTag();
 }
 
-struct ByIsland {
-    bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const { return IslandOf(l) < IslandOf(r); }
-};
-
 // A vehicle whose wheels hand the solver no rows this step (none touches a bump
 // stop, none is slow enough to grip) has nothing for it: the solver would only
 // ask for its rows and visit it in every iteration.
@@ -36,58 +32,86 @@ bool Empty(const btPersistentManifold& m) {
 } // namespace
 
 struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
+    // A constraint with its island, read once a step: the sort and the look-ups
+    // by island then stay in this array instead of reaching into two bodies for
+    // every comparison.
+    struct Keyed {
+        int island;
+        bool idle;
+        btTypedConstraint* constraint;
+    };
+    btAlignedObjectArray<Keyed> keyed;
+    int next = 0; // where the constraints of the next island up begin
     btContactSolverInfo* info = nullptr;
     ImpulseSolver* solver = nullptr;
-    btTypedConstraint** sorted = nullptr;
-    int count = 0;
+    btAlignedObjectArray<btTypedConstraint*>* sorted = nullptr;
     btIDebugDraw* draw = nullptr;
     btDispatcher* dispatcher = nullptr;
     btAlignedObjectArray<btCollisionObject*> bodies;
     btAlignedObjectArray<btPersistentManifold*> manifolds;
     btAlignedObjectArray<btTypedConstraint*> constraints;
     // What the batch would hold with every island's constraints and manifolds in
-    // it. Batches close where they always did: the solver iterates a batch until
-    // all of its rows settle, so which islands share one shows in the results.
+    // it, so that batches close where they did before anything was left out and
+    // each solve covers the same islands together.
     int weight = 0;
 
-    void Setup(btContactSolverInfo* i, ImpulseSolver* s, btTypedConstraint** c, int n, btIDebugDraw* d, btDispatcher* disp) {
+    void Setup(btContactSolverInfo* i, ImpulseSolver* s, const btAlignedObjectArray<btTypedConstraint*>& all,
+               btAlignedObjectArray<btTypedConstraint*>* allSorted, btIDebugDraw* d, btDispatcher* disp) {
         info = i;
         solver = s;
-        sorted = c;
-        count = n;
+        sorted = allSorted;
         draw = d;
         dispatcher = disp;
+        keyed.resize(all.size());
+        for (int k = 0; k < all.size(); ++k) keyed[k] = {IslandOf(all[k]), Idle(*all[k]), all[k]};
+        // The same sort on the same keys as by island through the bodies, so the
+        // constraints of an island reach the solver in the order they always did.
+        keyed.quickSort([](const Keyed& l, const Keyed& r) { return l.island < r.island; });
+        next = 0;
         bodies.resize(0);
         manifolds.resize(0);
         constraints.resize(0);
         weight = 0;
     }
 
-    void processIsland(btCollisionObject** b, int nb, btPersistentManifold** m, int nm, int islandId) override {
-        if (islandId < 0) {
-            solver->solveGroup(b, nb, m, nm, sorted, count, *info, draw, dispatcher);
-            return;
-        }
-        int lo = 0, hi = count;
+    // The first constraint of an island. Bullet hands the islands over in
+    // ascending order, so the search goes on from where the last island's ended;
+    // an island below that is looked for from the start.
+    int FirstOf(int islandId) const {
+        int lo = next > 0 && keyed[next - 1].island >= islandId ? 0 : next;
+        int hi = keyed.size();
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (IslandOf(sorted[mid]) < islandId)
+            if (keyed[mid].island < islandId)
                 lo = mid + 1;
             else
                 hi = mid;
         }
+        return lo;
+    }
+
+    void processIsland(btCollisionObject** b, int nb, btPersistentManifold** m, int nm, int islandId) override {
+        if (islandId < 0) {
+            sorted->resize(keyed.size());
+            for (int k = 0; k < keyed.size(); ++k) (*sorted)[k] = keyed[k].constraint;
+            btTypedConstraint** all = sorted->size() ? &(*sorted)[0] : nullptr;
+            solver->solveGroup(b, nb, m, nm, all, sorted->size(), *info, draw, dispatcher);
+            return;
+        }
+        const int lo = next < keyed.size() && keyed[next].island == islandId ? next : FirstOf(islandId);
         int end = lo;
-        while (end < count && IslandOf(sorted[end]) == islandId) ++end;
+        while (end < keyed.size() && keyed[end].island == islandId) ++end;
+        next = end;
         const int first = constraints.size();
-        for (int i = lo; i < end; ++i)
-            if (!Idle(*sorted[i])) constraints.push_back(sorted[i]);
+        for (int k = lo; k < end; ++k)
+            if (!keyed[k].idle) constraints.push_back(keyed[k].constraint);
         bool nothing = constraints.size() == first;
-        for (int i = 0; i < nm && nothing; ++i) nothing = Empty(*m[i]);
+        for (int k = 0; k < nm && nothing; ++k) nothing = Empty(*m[k]);
         if (nothing) {
             solver->IntegrateAlone(b, nb, *info);
         } else {
-            for (int i = 0; i < nb; ++i) bodies.push_back(b[i]);
-            for (int i = 0; i < nm; ++i) manifolds.push_back(m[i]);
+            for (int k = 0; k < nb; ++k) bodies.push_back(b[k]);
+            for (int k = 0; k < nm; ++k) manifolds.push_back(m[k]);
         }
         weight += (end - lo) + nm;
         if (info->m_minimumSolverBatchSize <= 1 || weight > info->m_minimumSolverBatchSize) Flush();
@@ -191,11 +215,7 @@ void SolverWorld::createPredictiveContacts(btScalar timeStep) {
 }
 
 void SolverWorld::solveConstraints(btContactSolverInfo& info) {
-    m_sortedConstraints.resize(m_constraints.size());
-    for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
-    m_sortedConstraints.quickSort(ByIsland());
-    btTypedConstraint** list = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
-    islands_->Setup(&info, solver_, list, m_sortedConstraints.size(), getDebugDrawer(), getCollisionWorld()->getDispatcher());
+    islands_->Setup(&info, solver_, m_constraints, &m_sortedConstraints, getDebugDrawer(), getCollisionWorld()->getDispatcher());
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
     m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), islands_);
     islands_->Flush();
