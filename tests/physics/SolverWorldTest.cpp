@@ -1,7 +1,8 @@
 // The physics world's own dynamics world steps bodies exactly as Bullet's does,
-// bit for bit: tumbling alone in the air, resting on the ground, on a joint,
-// damped, thrown with continuous collision detection, and carrying a vehicle
-// constraint with rows or without, until they fall asleep.
+// bit for bit: tumbling alone in the air, resting on the ground or on static
+// props, pushed by a kinematic body, on a joint, damped, thrown with continuous
+// collision detection, carrying a vehicle constraint with rows or without, until
+// they fall asleep, and while objects are removed and added between steps.
 #include "platform/physics/internal/SolverWorld.h"
 #include "platform/physics/internal/VehicleConstraint.h"
 
@@ -26,12 +27,15 @@ struct World {
     btBoxShape groundShape{btVector3(50, 1, 50)};
     btBoxShape boxShape{btVector3(0.9f, 0.3f, 0.5f)};
     std::unique_ptr<btRigidBody> ground;
+    std::vector<std::unique_ptr<btCollisionObject>> props; // static, without a body
+    std::unique_ptr<btRigidBody> pusher;                   // kinematic, along the ground
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btTypedConstraint>> constraints;
     VehicleConstraint* held = nullptr;  // a row every step
     VehicleConstraint* idle = nullptr;  // never a row
     VehicleConstraint* blinks = nullptr; // a row every third step
     VehicleConstraint* chained = nullptr; // a row every other step, between two joints
+    VehicleConstraint* perched = nullptr; // held up through its centre, pushed sideways by the kinematic body
 
     World(bool ours, int batchSize) {
         if (ours) {
@@ -48,6 +52,17 @@ struct World {
         ground = std::make_unique<btRigidBody>(0.0f, nullptr, &groundShape);
         ground->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -1, 0)));
         world->addRigidBody(ground.get());
+        for (int i = 0; i < 24; ++i) {
+            props.push_back(std::make_unique<btCollisionObject>());
+            props.back()->setCollisionShape(&boxShape);
+            props.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(-30.0f + 2.5f * i, 5.0f, -6)));
+            world->addCollisionObject(props.back().get());
+        }
+        pusher = std::make_unique<btRigidBody>(0.0f, nullptr, &boxShape);
+        pusher->setCollisionFlags(pusher->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        pusher->setActivationState(DISABLE_DEACTIVATION);
+        pusher->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(12.5f, 15.0f, 4)));
+        world->addRigidBody(pusher.get());
 
         Add({0, 30, 0}, {3.0f, 1.0f, 2.0f});
         Add({6, 0.8f, 0}, {0.5f, 0.2f, 0.1f}); // falls onto the ground
@@ -73,12 +88,35 @@ struct World {
         fast.setLinearVelocity(btVector3(0, -60, 0));
         fast.setCcdMotionThreshold(0.2f);
         fast.setCcdSweptSphereRadius(0.25f);
+        perched = AddVehicle(Add({9, 15, 4}, {0.0f, 0.0f, 0.0f}));
+        Add({-22.5f, 6, -6}, {0.0f, 0.3f, 0.0f}); // drops onto a prop, which goes away
+        Add({-10, 7, -6}, {0.0f, 0.0f, 0.2f});    // drops onto a prop
+        Add({30, 50, 0}, {1.0f, 1.0f, 1.0f});    // removed on the way
     }
 
     ~World() {
         for (auto& c : constraints) world->removeConstraint(c.get());
-        for (auto& b : bodies) world->removeRigidBody(b.get());
+        for (auto& b : bodies)
+            if (b) world->removeRigidBody(b.get());
+        for (auto& p : props)
+            if (p) world->removeCollisionObject(p.get());
+        world->removeRigidBody(pusher.get());
         world->removeRigidBody(ground.get());
+    }
+
+    // Objects leave and join between steps, which reorders Bullet's list of them.
+    void Change(int step) {
+        if (step == 90) {
+            world->removeRigidBody(bodies.back().get());
+            bodies.back().reset();
+        }
+        if (step == 120) {
+            world->removeCollisionObject(props[3].get());
+            props[3].reset();
+            world->removeCollisionObject(props[0].get());
+            props[0].reset();
+        }
+        if (step == 150) Add({-15, 7, -6}, {0.0f, 1.0f, 0.0f}); // onto another prop
     }
 
     btRigidBody& Add(const btVector3& at, const btVector3& spin) {
@@ -103,12 +141,14 @@ struct World {
     void Step(int step) {
         // What a vehicle hands the solver: rows made afresh before each step.
         const VehicleConstraint::Row up{btVector3(0, 1, 0), btVector3(0.4f, -0.3f, 0.2f), 0.0f, 0.0f, SIMD_INFINITY};
-        for (VehicleConstraint* v : {held, idle, blinks, chained}) v->ClearRows();
+        for (VehicleConstraint* v : {held, idle, blinks, chained, perched}) v->ClearRows();
+        perched->AddRow({btVector3(0, 1, 0), btVector3(0, 0, 0), 0.0f, 0.0f, SIMD_INFINITY});
         held->AddRow(up);
         if (step % 3 == 0) blinks->AddRow(up);
         if (step % 2 == 0) chained->AddRow(up);
         bodies[0]->applyCentralForce(btVector3(200.0f, 0.0f, -100.0f));
         bodies[0]->applyTorque(btVector3(50.0f, -30.0f, 10.0f));
+        pusher->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(12.5f - 0.02f * step, 15.0f, 4)));
         world->stepSimulation(kStep, 0, kStep);
     }
 };
@@ -128,7 +168,7 @@ TEST(SolverWorld, StepsEveryKindOfIslandAsBulletsOwnWorldDoes) {
     const struct {
         const char* what;
         int batchSize;
-    } cases[] = {{"islands batched", 128}, {"each island alone", 1}};
+    } cases[] = {{"islands batched", 128}, {"a few islands a batch", 3}, {"each island alone", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         World bullet(false, c.batchSize);
@@ -136,9 +176,12 @@ TEST(SolverWorld, StepsEveryKindOfIslandAsBulletsOwnWorldDoes) {
         bool slept = false;
         float spin = 0.0f; // of the tumbling box, high in the air
         for (int step = 0; step < 400; ++step) {
+            bullet.Change(step);
+            ours.Change(step);
             bullet.Step(step);
             ours.Step(step);
             for (std::size_t i = 0; i < ours.bodies.size(); ++i) {
+                if (!ours.bodies[i]) continue;
                 ASSERT_TRUE(SameBits(*bullet.bodies[i], *ours.bodies[i])) << "body " << i << " at step " << step;
                 slept = slept || ours.bodies[i]->getActivationState() == ISLAND_SLEEPING;
             }

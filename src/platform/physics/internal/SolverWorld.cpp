@@ -140,10 +140,62 @@ void ImpulseSolver::IntegrateAlone(btCollisionObject** bodies, int count, const 
     m_tmpSolverBodyPool.resizeNoInitialize(0);
 }
 
-SolverWorld::SolverWorld(btDispatcher* d, btBroadphaseInterface* b, ImpulseSolver* s, btCollisionConfiguration* c)
-    : btDiscreteDynamicsWorld(d, b, s, c), islands_(new IslandSolver), solver_(s) {}
+// Bullet's island manager with its two passes over every collision object of a
+// step (number the objects that can join an island for the union-find, then
+// store the island each one joined) walking only the objects that can move, in
+// the world's order so that they are numbered as Bullet numbers them. Static
+// objects were marked as in no island when they were added, which is all these
+// passes would do to them.
+struct SolverWorld::IslandManager : btSimulationIslandManager {
+    const btAlignedObjectArray<btCollisionObject*>& objects;
+    explicit IslandManager(const btAlignedObjectArray<btCollisionObject*>& inWorldOrder) : objects(inWorldOrder) {}
 
-SolverWorld::~SolverWorld() { delete islands_; }
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        int index = 0;
+        for (int i = 0; i < objects.size(); ++i) {
+            btCollisionObject* o = objects[i];
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1);
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld*) override {
+        int index = 0;
+        for (int i = 0; i < objects.size(); ++i) {
+            btCollisionObject* o = objects[i];
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                MarkOutOfIslands(o);
+            }
+        }
+    }
+
+    static void MarkOutOfIslands(btCollisionObject* o) {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+    }
+};
+
+SolverWorld::SolverWorld(btDispatcher* d, btBroadphaseInterface* b, ImpulseSolver* s, btCollisionConfiguration* c)
+    : btDiscreteDynamicsWorld(d, b, s, c), islands_(new IslandSolver), islandManager_(new IslandManager(inWorldOrder_)), solver_(s) {
+    // In place of the manager Bullet made, which it would otherwise free itself.
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    m_islandManager = islandManager_;
+    m_ownsIslandManager = false;
+}
+
+SolverWorld::~SolverWorld() {
+    delete islands_;
+    delete islandManager_;
+}
 
 namespace {
 // Kinematic bodies are static to Bullet (no mass) but move every step.
@@ -152,26 +204,39 @@ bool FixedInPlace(const btCollisionObject* o) { return o->isStaticObject() && !o
 
 void SolverWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
     btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
-    if (FixedInPlace(object))
+    if (FixedInPlace(object)) {
         staticAdded_.push_back(object);
-    else
+        object->setHitFraction(1);
+        IslandManager::MarkOutOfIslands(object);
+    } else {
         movable_.push_back(object);
+        inWorldOrder_.push_back(object); // the world's newest object, so last there too
+    }
 }
 
 void SolverWorld::Forget(btCollisionObject* object) {
     staticAdded_.remove(object);
     movable_.remove(object);
+    inWorldOrder_.remove(object); // out of order until Reorder
+}
+
+void SolverWorld::Reorder() {
+    // Bullet fills a removed object's place with the world's last object.
+    inWorldOrder_.quickSort(
+        [](const btCollisionObject* l, const btCollisionObject* r) { return l->getWorldArrayIndex() < r->getWorldArrayIndex(); });
 }
 
 void SolverWorld::removeCollisionObject(btCollisionObject* object) {
     // Bullet hands rigid bodies on to removeRigidBody.
     if (!btRigidBody::upcast(object)) Forget(object);
     btDiscreteDynamicsWorld::removeCollisionObject(object);
+    Reorder();
 }
 
 void SolverWorld::removeRigidBody(btRigidBody* body) {
     Forget(body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
+    Reorder();
 }
 
 void SolverWorld::updateAabbs() {

@@ -26,8 +26,8 @@ public:
 // physics world moves or re-adds them. A move updates the object's box there and
 // then; an object just added has the shape's bare box until its first step,
 // which gives it the step's box (with the contact margin) once. The step's own
-// passes over objects (boxes, kinematic velocities) walk the objects that can
-// move instead of every object of the level.
+// passes over objects (boxes, kinematic velocities, islands) walk the objects
+// that can move instead of every object of the level.
 //
 // Bullet's damping is left out where it is zero (the physics world applies drag
 // itself), and only bodies with continuous collision detection work out where
@@ -51,11 +51,15 @@ protected:
 
 private:
     struct IslandSolver;
+    struct IslandManager;
     IslandSolver* islands_;
+    IslandManager* islandManager_;
     ImpulseSolver* solver_;
     void Forget(btCollisionObject* object);
+    void Reorder();
     btAlignedObjectArray<btCollisionObject*> staticAdded_; // boxes due in the next step
     btAlignedObjectArray<btCollisionObject*> movable_;     // bodies and objects riding on them
+    btAlignedObjectArray<btCollisionObject*> inWorldOrder_; // movable_, in the world's order of objects
 };
 
 } // namespace engine
