@@ -1176,6 +1176,11 @@ void WorldState::SeatWheels(VehicleRecord& v) {
     const BodyRecord& b = bodies[static_cast<std::size_t>(v.body)];
     const btTransform& xf = b.rb->getWorldTransform();
     const btMatrix3x3& basis = xf.getBasis();
+    // The wheels of a body are mostly mounted alike: the mount's world rotation and
+    // its up are turned again only for a mount rotation of other bits.
+    const Quaternion* lastMountRotation = nullptr;
+    Quaternion mount;
+    Vector3 mountUp;
     for (std::uint32_t w : v.wheels) {
         WheelRecord& wr = wheels[w];
         const WheelState& st = wr.state;
@@ -1188,9 +1193,14 @@ void WorldState::SeatWheels(VehicleRecord& v) {
         seat.compression = SeatedCompression(wr, seat);
         // From the body's pose as the world keeps it, so a pose written between
         // steps shows at once.
-        seat.mount = b.pose.rotation * ws.mountRotation;
+        if (!lastMountRotation || std::memcmp(lastMountRotation, &ws.mountRotation, sizeof(Quaternion)) != 0) {
+            lastMountRotation = &ws.mountRotation;
+            mount = b.pose.rotation * ws.mountRotation;
+            mountUp = mount * Vector3::Up();
+        }
+        seat.mount = mount;
         const Vector3 top = b.pose.position + b.pose.rotation * wr.mountTop;
-        seat.centre = top - (seat.mount * Vector3::Up()) * (ws.suspensionDistance - seat.compression);
+        seat.centre = top - mountUp * (ws.suspensionDistance - seat.compression);
     }
     v.seatTransform = xf;
     v.seatPose = b.pose;
