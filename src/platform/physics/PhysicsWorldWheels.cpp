@@ -121,12 +121,14 @@ struct WheelProbe {
     btVector3 localLo, localHi;
     wheelcast::Contact localContact;
 
-    // Takes a contact found in the frame `xf` of `by` as the nearest so far.
-    void Take(const wheelcast::Contact& c, const btTransform& xf, int byCollider, const btCollisionObject* by) {
+    // Takes a contact found in the frame `xf` of `by` as the nearest so far; its
+    // normal in the world is `worldNormal`.
+    void Take(const wheelcast::Contact& c, const btTransform& xf, const btVector3& worldNormal, int byCollider,
+              const btCollisionObject* by) {
         best.found = true;
         best.t = c.t;
         best.point = xf * c.point;
-        best.normal = (xf.getBasis() * c.normal).normalized();
+        best.normal = worldNormal;
         best.triangle = c.triangle;
         best.edge = c.edge;
         collider = byCollider;
@@ -201,6 +203,21 @@ struct TurnCache {
     }
 };
 
+// A contact normal turned into the world and made unit. The wheels of a vehicle on
+// one face of a box all meet it with the same normal, so the last one is kept.
+struct NormalCache {
+    btVector3 from, to;
+    bool valid = false;
+    const btVector3& World(const btMatrix3x3& basis, const btVector3& n) {
+        if (!valid || !SameBits(n, from)) {
+            from = n;
+            to = (basis * n).normalized();
+            valid = true;
+        }
+        return to;
+    }
+};
+
 // The probe's sweep in the frame whose inverse is `inv`.
 wheelcast::Sweep LocalSweep(const WheelProbe& p, const btTransform& inv, TurnCache& dirs, TurnCache& axles) {
     wheelcast::Sweep local = p.sweep;
@@ -214,7 +231,7 @@ wheelcast::Sweep LocalSweep(const WheelProbe& p, const btTransform& inv, TurnCac
 // turned into the shape's frame (`local`); the caller has found its box overlapping
 // the probe's. `boxHalfExtents` is the box's, when the caller has it at hand.
 void CastShape(WheelProbe& p, const wheelcast::Sweep& local, const btCollisionObject* object, const btCollisionShape* shape,
-               const btTransform& xf, int collider, const btVector3* boxHalfExtents = nullptr) {
+               const btTransform& xf, int collider, NormalCache& normals, const btVector3* boxHalfExtents = nullptr) {
     wheelcast::Contact c;
     if (p.best.found) {
         c.found = true; // only something nearer counts
@@ -294,7 +311,7 @@ void CastShape(WheelProbe& p, const wheelcast::Sweep& local, const btCollisionOb
         return;
     }
     }
-    if (c.found && (!hadBefore || c.t < before)) p.Take(c, xf, collider, object);
+    if (c.found && (!hadBefore || c.t < before)) p.Take(c, xf, normals.World(xf.getBasis(), c.normal), collider, object);
 }
 
 struct CandidateCollector : btBroadphaseAabbCallback {
@@ -348,6 +365,7 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
     bool inverted = false;
     btTransform inverse;
     TurnCache dirs, axles;
+    NormalCache normals;
     int layer = -1;
     bool mayTouch = false;
     for (int i = 0; i < n; ++i) {
@@ -362,7 +380,7 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
             inverse = xf.inverse();
             inverted = true;
         }
-        CastShape(p, LocalSweep(p, inverse, dirs, axles), o, shape, xf, collider, box ? &halfExtents : nullptr);
+        CastShape(p, LocalSweep(p, inverse, dirs, axles), o, shape, xf, collider, normals, box ? &halfExtents : nullptr);
     }
 }
 
@@ -383,7 +401,8 @@ void CastCompound(const WorldState& s, const btCollisionObject* o, WheelProbe* c
             child->getAabb(xf, mn, mx);
             if (!Overlaps(mn, mx, p.aabbMin, p.aabbMax)) continue;
             TurnCache dirs, axles;
-            CastShape(p, LocalSweep(p, xf.inverse(), dirs, axles), o, child, xf, c);
+            NormalCache normals;
+            CastShape(p, LocalSweep(p, xf.inverse(), dirs, axles), o, child, xf, c, normals);
         }
     }
 }
@@ -483,7 +502,7 @@ void CastConcave(const WorldState& s, VehicleRecord& v, const btCollisionObject*
         }
         for (std::uint32_t k : near) wheelcast::SweepTriangleEdges(p.local, tris[k], c);
         if (!c.found || (p.best.found && !(c.t < p.best.t))) continue;
-        p.Take(c, xf, collider, o);
+        p.Take(c, xf, (xf.getBasis() * c.normal).normalized(), collider, o);
     }
 }
 
