@@ -50,6 +50,9 @@ struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
     btAlignedObjectArray<btCollisionObject*> bodies;
     btAlignedObjectArray<btPersistentManifold*> manifolds;
     btAlignedObjectArray<btTypedConstraint*> constraints;
+    // Bodies of the islands with nothing to solve, integrated together at the end:
+    // each only needs its own forces turned into velocity.
+    btAlignedObjectArray<btCollisionObject*> alone;
     // What the batch would hold with every island's constraints and manifolds in
     // it, so that batches close where they did before anything was left out and
     // each solve covers the same islands together.
@@ -68,6 +71,7 @@ struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
         // constraints of an island reach the solver in the order they always did.
         keyed.quickSort([](const Keyed& l, const Keyed& r) { return l.island < r.island; });
         next = 0;
+        alone.resize(0);
         bodies.resize(0);
         manifolds.resize(0);
         constraints.resize(0);
@@ -108,7 +112,7 @@ struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
         bool nothing = constraints.size() == first;
         for (int k = 0; k < nm && nothing; ++k) nothing = Empty(*m[k]);
         if (nothing) {
-            solver->IntegrateAlone(b, nb, *info);
+            for (int k = 0; k < nb; ++k) alone.push_back(b[k]);
         } else {
             for (int k = 0; k < nb; ++k) bodies.push_back(b[k]);
             for (int k = 0; k < nm; ++k) manifolds.push_back(m[k]);
@@ -127,6 +131,12 @@ struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
         manifolds.resize(0);
         constraints.resize(0);
         weight = 0;
+    }
+
+    void Finish() {
+        Flush();
+        if (alone.size()) solver->IntegrateAlone(&alone[0], alone.size(), *info);
+        alone.resize(0);
     }
 };
 
@@ -283,7 +293,7 @@ void SolverWorld::solveConstraints(btContactSolverInfo& info) {
     islands_->Setup(&info, solver_, m_constraints, &m_sortedConstraints, getDebugDrawer(), getCollisionWorld()->getDispatcher());
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
     m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), islands_);
-    islands_->Flush();
+    islands_->Finish();
     m_constraintSolver->allSolved(info, m_debugDrawer);
 }
 
