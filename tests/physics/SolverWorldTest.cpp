@@ -2,7 +2,8 @@
 // bit for bit: tumbling alone in the air, resting on the ground or on static
 // props, pushed by a kinematic body, on a joint, damped, thrown with continuous
 // collision detection, carrying a vehicle constraint with rows or without, until
-// they fall asleep, and while objects are removed and added between steps.
+// they fall asleep, and while objects are removed and added between steps; and
+// every body ends each step in the island Bullet puts it in.
 #include "platform/physics/internal/SolverWorld.h"
 #include "platform/physics/internal/VehicleConstraint.h"
 
@@ -159,7 +160,7 @@ bool SameBits(const btRigidBody& x, const btRigidBody& y) {
     return std::memcmp(&a, &b, sizeof a) == 0 &&
            std::memcmp(&x.getLinearVelocity(), &y.getLinearVelocity(), sizeof(btVector3)) == 0 &&
            std::memcmp(&x.getAngularVelocity(), &y.getAngularVelocity(), sizeof(btVector3)) == 0 &&
-           x.getActivationState() == y.getActivationState();
+           x.getActivationState() == y.getActivationState() && x.getIslandTag() == y.getIslandTag();
 }
 
 } // namespace

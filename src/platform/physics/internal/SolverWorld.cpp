@@ -227,13 +227,21 @@ void SolverWorld::addCollisionObject(btCollisionObject* object, int group, int m
 void SolverWorld::Forget(btCollisionObject* object) {
     staticAdded_.remove(object);
     movable_.remove(object);
-    inWorldOrder_.remove(object); // out of order until Reorder
+    const int at = inWorldOrder_.findLinearSearch(object);
+    if (at == inWorldOrder_.size()) return;
+    for (int i = at; i + 1 < inWorldOrder_.size(); ++i) inWorldOrder_[i] = inWorldOrder_[i + 1];
+    inWorldOrder_.pop_back();
 }
 
 void SolverWorld::Reorder() {
-    // Bullet fills a removed object's place with the world's last object.
-    inWorldOrder_.quickSort(
-        [](const btCollisionObject* l, const btCollisionObject* r) { return l->getWorldArrayIndex() < r->getWorldArrayIndex(); });
+    // Bullet fills a removed object's place with the world's last object. Were
+    // that one movable, it was the last here and is now the only one out of place.
+    const int n = inWorldOrder_.size();
+    if (n < 2) return;
+    btCollisionObject* moved = inWorldOrder_[n - 1];
+    int i = n - 1;
+    for (; i > 0 && inWorldOrder_[i - 1]->getWorldArrayIndex() > moved->getWorldArrayIndex(); --i) inWorldOrder_[i] = inWorldOrder_[i - 1];
+    inWorldOrder_[i] = moved;
 }
 
 void SolverWorld::removeCollisionObject(btCollisionObject* object) {
