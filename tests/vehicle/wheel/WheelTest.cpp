@@ -79,7 +79,8 @@ TEST_F(WheelTest, AntiLockCutsTheBrakeForOneStep) {
     EXPECT_FLOAT_EQ(Physical(FL)->brakeTorque(), 0.0f);
 }
 
-// The wheel writes a torque only when the physics wheel holds another one, so
+// The wheel writes a torque (and the axle a steering angle) only when the
+// physics wheel holds another one, so
 // what it holds must always be what the next step uses: a value set from
 // outside, or a physics wheel made anew when switched back on, is replaced.
 TEST_F(WheelTest, ThePhysicsWheelAlwaysStepsWithTheTorquesOfTheLastStep) {
@@ -117,6 +118,12 @@ TEST_F(WheelTest, ThePhysicsWheelAlwaysStepsWithTheTorquesOfTheLastStep) {
         Frames(1);
         expectHeld(c.motor, c.brake);
     }
+    // The steering angle the axle hands a front wheel is written the same way.
+    engine::WheelCollider& front = *Physical(FL);
+    front.SetSteerAngle(5.0f);
+    Frames(1);
+    EXPECT_EQ(front.steerAngle(), 0.0f);
+    EXPECT_EQ(world.GetWheelSteerAngle(front.id()), 0.0f);
 }
 
 TEST_F(WheelTest, TheGroundSetsStiffnessAndDampingAndTheHandbrakeLoosensTheSides) {
