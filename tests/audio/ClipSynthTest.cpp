@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <map>
 #include <sstream>
 
@@ -193,7 +194,7 @@ TEST(ClipSynth, OutputIsDeterministicAndUnknownNamesAreRefused) {
 }
 
 TEST(ClipSynth, WritesWavFilesAndAnIndexTheEngineCanLoad) {
-    const auto dir = std::filesystem::temp_directory_path() / "torva_synth_out" / "audio";
+    const auto dir = std::filesystem::temp_directory_path() / ("torva_synth_out_" + std::to_string(::getpid())) / "audio";
     std::filesystem::remove_all(dir.parent_path());
     ASSERT_TRUE(ClipSynth::WriteAll(dir.string(), engine::AudioSampleFormat::Int16));
     std::ifstream in(dir / "clips.json");

@@ -41,9 +41,18 @@ struct BadInput : UiTest {
     SceneObject* canvas = nullptr;
 };
 
-// A folder of assets for this run: sprites and the images they name.
+// A folder of assets for this run: sprites and the images they name. It goes
+// when the run ends, so runs leave nothing behind in the temporary folder.
+struct OwnedFolder {
+    std::filesystem::path path;
+    ~OwnedFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 std::filesystem::path AssetFolder() {
-    static const std::filesystem::path folder = [] {
+    static const OwnedFolder folder{[] {
         auto dir = std::filesystem::path(::testing::TempDir()) / ("ui_assets_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "ui");
         std::vector<std::uint8_t> rgba(4 * 4 * 4, 255);
@@ -53,8 +62,8 @@ std::filesystem::path AssetFolder() {
         std::ofstream(dir / "ui" / "NotASprite.json") << R"({"type": "Template", "root": {"name": "x"}})";
         Assets::AddRoot(dir);
         return dir;
-    }();
-    return folder;
+    }()};
+    return folder.path;
 }
 
 } // namespace
