@@ -34,6 +34,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace {
 
 constexpr float kStep = 0.02f;
@@ -321,7 +325,22 @@ public:
 
 } // namespace
 
+// Stays on the core it starts on. Moved between cores by the scheduler (a shared
+// machine does that often), the run loses its caches at each move and the same
+// binary reads anywhere between 1x and 2x; every peer runs on the same core.
+void StayOnThisCore() {
+#ifdef __linux__
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof(set), &set);
+#endif
+}
+
 int main(int argc, char** argv) {
+    StayOnThisCore();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     PerCar reporter;
