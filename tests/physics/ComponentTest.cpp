@@ -222,10 +222,24 @@ TEST_F(ComponentTest, WheelCollidersUnderABodyDriveItAndReportTheirGround) {
     EXPECT_EQ(Log::ErrorCount(), 1u);
     EXPECT_TRUE(Log::TailContains("Wheel1 (WheelCollider)"));
     EXPECT_GT(wheels[1]->radius(), 0.0f);
-    // Disabled: off the ground.
+    // Disabled: off the ground, and a hit read before is cleared, not kept.
+    WheelHit kept;
+    ASSERT_TRUE(wheels[2]->GetGroundHit(kept));
     wheels[2]->SetEnabled(false);
     Frames(2);
     EXPECT_FALSE(wheels[2]->isGrounded());
+    EXPECT_FALSE(wheels[2]->GetGroundHit(kept));
+    EXPECT_EQ(kept.collider, nullptr);
+    EXPECT_TRUE(kept.point.ExactlyEquals(Vector3::Zero()));
+    EXPECT_EQ(kept.force, 0.0f);
+    // Lifted clear of the floor, the others read airborne as soon as the step has cast.
+    car->transform().SetPosition({0, 20, 0});
+    Frames(1);
+    for (WheelCollider* w : {wheels[0], wheels[1], wheels[3]}) {
+        WheelHit hit;
+        EXPECT_FALSE(w->GetGroundHit(hit));
+        EXPECT_EQ(hit.collider, nullptr);
+    }
 }
 
 TEST_F(ComponentTest, AJointPulledPastItsStrengthBreaksAndIsDestroyed) {

@@ -1088,11 +1088,18 @@ void PhysicsWorld::ResetInertiaTensor(BodyId id) {
 }
 
 namespace {
-bool QueueCheck(BodyRecord& b, const Vector3& v, const char* what) {
-    if (v.IsFinite()) return !b.desc.isKinematic;
+// Out of line and cold: building the message would otherwise keep the check
+// below from being inlined into every force adder, which games call many
+// times a step with good values.
+[[gnu::cold, gnu::noinline]] void ReportNotFinite(BodyRecord& b, const char* what) {
     if (!b.reportedBadInput)
         Log::Error(std::string("Rigidbody: ") + what + " is not finite; ignored (reported once per body).");
     b.reportedBadInput = true;
+}
+inline bool QueueCheck(BodyRecord& b, const Vector3& v, const char* what) {
+    if (v.IsFinite()) [[likely]]
+        return !b.desc.isKinematic;
+    ReportNotFinite(b, what);
     return false;
 }
 btVector3 InertiaTimes(const btRigidBody& rb, const btVector3& v) {

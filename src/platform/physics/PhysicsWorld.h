@@ -225,6 +225,9 @@ public:
     float GetWheelRpm(WheelId wheel) const;
     bool IsWheelGrounded(WheelId wheel) const;
     bool GetWheelGroundHit(WheelId wheel, WheelGroundHit& hit) const;
+    // The same contact read in place, null when the wheel is airborne or gone;
+    // valid until the next step or change to the world.
+    const WheelGroundHit* FindWheelGroundHit(WheelId wheel) const;
     // Centre and rotation (steer and spin included) of the wheel, world.
     void GetWheelWorldPose(WheelId wheel, Vector3& position, Quaternion& rotation) const;
     // The same centre, for callers that do not need the rotation.

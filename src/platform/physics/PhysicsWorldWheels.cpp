@@ -661,6 +661,10 @@ bool PhysicsWorld::GetWheelGroundHit(WheelId id, WheelGroundHit& hit) const {
     hit = w->state.hit;
     return true;
 }
+const WheelGroundHit* PhysicsWorld::FindWheelGroundHit(WheelId id) const {
+    const WheelRecord* w = state_->Wheel(id);
+    return w && w->state.grounded ? &w->state.hit : nullptr;
+}
 void PhysicsWorld::GetWheelWorldPose(WheelId id, Vector3& position, Quaternion& rotation) const {
     const WheelRecord* w = state_->Wheel(id);
     if (!w) {

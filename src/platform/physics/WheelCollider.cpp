@@ -189,17 +189,21 @@ Bounds WheelCollider::bounds() const {
 float WheelCollider::sprungMass() const { return system_ ? system_->world().GetWheelSprungMass(id_) : 0.0f; }
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
-    hit = WheelHit{};
-    WheelGroundHit g;
-    if (!system_ || !system_->world().GetWheelGroundHit(id_, g)) return false;
-    hit.point = g.point;
-    hit.normal = g.normal;
-    hit.forwardDir = g.forwardDir;
-    hit.sidewaysDir = g.sidewaysDir;
-    hit.force = g.force;
-    hit.forwardSlip = g.forwardSlip;
-    hit.sidewaysSlip = g.sidewaysSlip;
-    hit.collider = system_->ColliderOf(g.collider);
+    // Read in place: wheel components ask every step, and a copy of the
+    // world's record on the way would be copied again here.
+    const WheelGroundHit* g = system_ ? system_->world().FindWheelGroundHit(id_) : nullptr;
+    if (!g) {
+        hit = WheelHit{};
+        return false;
+    }
+    hit.point = g->point;
+    hit.normal = g->normal;
+    hit.forwardDir = g->forwardDir;
+    hit.sidewaysDir = g->sidewaysDir;
+    hit.force = g->force;
+    hit.forwardSlip = g->forwardSlip;
+    hit.sidewaysSlip = g->sidewaysSlip;
+    hit.collider = system_->ColliderOf(g->collider);
     return true;
 }
 
