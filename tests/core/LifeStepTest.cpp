@@ -59,6 +59,17 @@ public:
     }
 };
 
+// Unloads the scene from its physics step, in the middle of the walk.
+class UnloadsOnFixedUpdate : public Recorder {
+public:
+    static constexpr const char* TypeNameStatic() { return "UnloadsOnFixedUpdate"; }
+    Engine* engine = nullptr;
+    void FixedUpdate() override {
+        Recorder::FixedUpdate();
+        engine->UnloadScene();
+    }
+};
+
 class Early : public Recorder {
 public:
     static constexpr const char* TypeNameStatic() { return "Early"; }
@@ -423,4 +434,24 @@ TEST_F(LifeSteps, AStartThatUnloadsTheSceneEndsTheBatchItWasIn) {
     engine.Frame(0.02f);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"loader.Start", "loader.OnDisable", "loader.OnDestroy", "a.OnDisable",
                                                  "a.OnDestroy", "b.OnDisable", "b.OnDestroy"}));
+}
+
+// Lists as long as many cars make are walked reaching ahead of the current
+// entry; a step that frees everything after it must leave the rest unrun (and,
+// under the sanitizer, unread).
+TEST_F(LifeSteps, AStepThatUnloadsTheSceneEndsALongWalk) {
+    constexpr int kBefore = 150, kAfter = 150;
+    for (int i = 0; i < kBefore; ++i) Add<Recorder>(SceneObject::Create("before"), "b" + std::to_string(i));
+    Add<UnloadsOnFixedUpdate>(SceneObject::Create("loader"), "loader")->engine = &engine;
+    for (int i = 0; i < kAfter; ++i) Add<Recorder>(SceneObject::Create("after"), "a" + std::to_string(i));
+    engine.Frame(0.0f); // starts everything; no physics step yet
+    g_calls.clear();
+    engine.Frame(0.02f);
+    std::vector<std::string> steps;
+    for (auto& call : g_calls)
+        if (call.ends_with(".FixedUpdate") || call.ends_with(".Update")) steps.push_back(call);
+    ASSERT_EQ(steps.size(), static_cast<std::size_t>(kBefore + 1));
+    EXPECT_EQ(steps.front(), "b0.FixedUpdate");
+    EXPECT_EQ(steps.back(), "loader.FixedUpdate");
+    EXPECT_EQ(engine.scene().ObjectCount(), 0u);
 }

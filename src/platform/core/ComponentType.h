@@ -38,6 +38,8 @@ struct ComponentType {
     StepCall update = nullptr;
     StepCall fixedUpdate = nullptr;
     StepCall lateUpdate = nullptr;
+    // sizeof the registered class: how much of a component the step loops fetch ahead.
+    std::uint32_t objectBytes = 0;
 };
 
 // Name -> type table used when loading scenes and templates. Types are

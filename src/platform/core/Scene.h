@@ -77,6 +77,8 @@ private:
     struct StepEntry {
         Component* component;
         int order;
+        // Bytes of the component the walk fetches ahead of its turn (its class's size, capped).
+        std::uint32_t fetchBytes;
         std::uint64_t sequence;
     };
     struct StepList {

@@ -124,6 +124,7 @@ const ComponentType& ComponentTypes::Register(std::string name, int executionOrd
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) t.steps |= StepFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) t.steps |= StepLateUpdate;
     t.exactClass = &typeid(T);
+    t.objectBytes = static_cast<std::uint32_t>(sizeof(T));
     if constexpr (requires(T& c) { c.T::Update(); }) t.update = [](Component& c) { static_cast<T&>(c).T::Update(); };
     if constexpr (requires(T& c) { c.T::FixedUpdate(); })
         t.fixedUpdate = [](Component& c) { static_cast<T&>(c).T::FixedUpdate(); };
