@@ -115,6 +115,9 @@ struct WheelProbe {
     wheelcast::Contact best;  // world
     int collider = -1;
     const btCollisionObject* object = nullptr;
+    // The wheel's steered frame in the world (its axle is the sweep's), for the step
+    // after the cast; a look-ahead leaves them unset.
+    btVector3 up, forward;
     // The sweep in the frame of the mesh being tried (scratch of the vehicle pass).
     bool localActive = false;
     wheelcast::Sweep local;
@@ -145,7 +148,8 @@ struct AheadProbe {
 
 // Where a wheel's tyre force goes once the vehicle's tyres are solved together.
 struct TyreScatter {
-    std::uint32_t wheel = 0;
+    WheelState* wheel = nullptr;
+    btRigidBody* ground = nullptr; // the body under the contact, if any
     bool grounded = false; // else only the spin is the solve's
     bool holdLong = false, holdLat = false;
     float load = 0.0f;
@@ -847,25 +851,20 @@ void WorldState::StepVehicles(float dt) {
                 btop = xf * ToBt(ws0.localTop);
             }
             // Steering turns the wheel about its up: positive towards its right.
-            const btVector3 bfwd = fwd0 * ws0.steerCos + right0 * ws0.steerSin;
+            p.forward = fwd0 * ws0.steerCos + right0 * ws0.steerSin;
             const btVector3 bright = right0 * ws0.steerCos - fwd0 * ws0.steerSin;
-            const Vector3 up = FromBt(bup);
-            const Vector3 top = FromBt(btop);
-            wr.state.up = up;
-            wr.state.forward = FromBt(bfwd);
-            wr.state.right = FromBt(bright);
             // The cast starts two radii above the top of the travel: a wheel driven into
             // rising ground within a step still finds the surface above it.
-            const float headroom = 2.0f * ws.radius;
-            p.sweep.start = ToBt(top + up * headroom);
-            p.sweep.dir = ToBt(-up);
-            p.travel = headroom + ws.suspensionDistance;
+            p.up = bup;
+            p.sweep.start = btop + bup * wr.headroom;
+            p.sweep.dir = -bup;
+            p.travel = wr.travel;
             // A wheel dropping onto the ground looks as far below as it falls in this step.
             const btVector3 mountVelocity = rb.getVelocityInLocalPoint(btop - com);
-            const float falling = kinematic ? 0.0f : std::max(0.0f, -mountVelocity.dot(ToBt(up)) * dt);
+            const float falling = kinematic ? 0.0f : std::max(0.0f, -mountVelocity.dot(bup) * dt);
             p.sweep.length = p.travel + falling;
             p.sweep.radius = ws.radius;
-            p.sweep.halfWidth = 0.5f * ws.width;
+            p.sweep.halfWidth = wr.halfWidth;
             p.sweep.reach = wr.reach;
             p.sweep.axle = bright;
             const btVector3 end = p.sweep.start + p.sweep.dir * p.sweep.length;
@@ -953,41 +952,43 @@ void WorldState::StepVehicles(float dt) {
                 st.lateralAnchored = st.longitudinalAnchored = false;
                 continue;
             }
+            const WheelProbe* aheadHit = ahead[i].active && ahead[i].probe.best.found ? &ahead[i].probe : nullptr;
 
             const float r = ws.radius;
             const float d = ws.suspensionDistance;
-            const float headroom = p.travel - d;
-            const Vector3 up = st.up;
+            const btVector3& bu = p.up;
             st.grounded = p.best.found && p.best.t <= p.travel;
             // Negative: the ground is that far below the fully extended wheel.
             const float rawCompression = p.best.found ? p.travel - p.best.t : 0.0f;
             st.compression = st.grounded ? std::clamp(rawCompression, 0.0f, d) : 0.0f;
-            const Vector3 top = FromBt(p.sweep.start) - up * headroom;
-            st.center = top - up * (d - st.compression);
+            const btVector3 top = p.sweep.start - bu * wr.topFromStart;
+            const btVector3 centre = top - bu * (d - st.compression);
             st.groundBody = -1;
             if (st.grounded && p.collider >= 0) st.groundBody = colliders[static_cast<std::size_t>(p.collider)].body;
+            // The body under the contact, when it is one: taken once for its velocity and frame.
+            btRigidBody* ground = st.groundBody >= 0 ? bodies[static_cast<std::size_t>(st.groundBody)].rb.get() : nullptr;
 
-            const float inertia = 0.5f * ws.mass * r * r;
             const float mref = std::max(st.sprungMass, minMref);
-            TyreInput tin;
+            // Every field of the tyre's input is written here, grounded or not.
+            TyreInput& tin = tyreIn[tyres];
+            tin.vx = tin.vy = tin.load = 0.0f;
             tin.omega = st.omega;
             tin.motorTorque = in.motorTorque;
             tin.brakeTorque = in.brakeTorque;
             tin.radius = r;
-            tin.inertia = inertia;
+            tin.inertia = wr.inertia;
             tin.dampingRate = ws.wheelDampingRate;
             tin.effectiveMass = mref;
             tin.forward = ws.forwardFriction;
             tin.sideways = ws.sidewaysFriction;
             tin.dt = dt;
             tin.substeps = substeps;
+            tin.holdLongitudinal = tin.holdLateral = false;
 
             // Solver rows of the bump stop: it acts like a rigid contact along the ground's
             // normal, armed a little before the stop (this step's own forces may still
             // push the wheel there), and speculatively for the ground the step ends on.
-            const btVector3 bu = ToBt(up);
-            const btVector3 centre = ToBt(st.center);
-            const btVector3 app = centre + bu * (ws.forceAppPointDistance - r);
+            const btVector3 app = centre + bu * wr.appOffset;
             const btVector3 arm = app - com;
             auto addBumpRows = [&](const btVector3& groundVelocity, float compressionSpeed) {
                 if (kinematic) return;
@@ -1002,8 +1003,8 @@ void WorldState::StepVehicles(float dt) {
                         v.constraint->AddRow({bn, arm, groundVelocity.dot(bn) + push, 0.0f, SIMD_INFINITY});
                     }
                 }
-                if (ahead[i].active && ahead[i].probe.best.found) {
-                    const WheelProbe& a = ahead[i].probe;
+                if (aheadHit) {
+                    const WheelProbe& a = *aheadHit;
                     const float aheadCompression = a.travel - a.best.t;
                     if (aheadCompression > d) {
                         const btVector3 an = a.best.normal;
@@ -1018,9 +1019,8 @@ void WorldState::StepVehicles(float dt) {
             if (!st.grounded) {
                 st.hit = WheelGroundHit{};
                 st.lateralAnchored = st.longitudinalAnchored = false;
-                tyreIn[tyres] = tin;
                 tyreScatter[tyres] = TyreScatter{};
-                tyreScatter[tyres++].wheel = v.wheels[i];
+                tyreScatter[tyres++].wheel = &st;
                 auto keepPlane = [&](const wheelcast::Contact& c) {
                     st.posePlanePoint[st.posePlanes] = FromBt(c.point);
                     st.posePlaneNormal[st.posePlanes] = FromBt(c.normal);
@@ -1028,8 +1028,8 @@ void WorldState::StepVehicles(float dt) {
                     ++st.posePlanes;
                 };
                 if (p.best.found) keepPlane(p.best);
-                if (ahead[i].active && ahead[i].probe.best.found) keepPlane(ahead[i].probe.best);
-                if (p.best.found || (ahead[i].active && ahead[i].probe.best.found)) {
+                if (aheadHit) keepPlane(aheadHit->best);
+                if (p.best.found || aheadHit) {
                     int groundBody = p.collider >= 0 ? colliders[static_cast<std::size_t>(p.collider)].body : -1;
                     const btVector3 gv = p.best.found ? GroundVelocity(*this, groundBody, p.best.point) : btVector3(0, 0, 0);
                     const float speedDown = -(rb.getVelocityInLocalPoint(centre - com) - gv).dot(bu);
@@ -1039,35 +1039,39 @@ void WorldState::StepVehicles(float dt) {
             }
 
             const btVector3 q = p.best.point;
-            const Vector3 n = FromBt(p.best.normal);
-            const btVector3 groundAtCentre = GroundVelocity(*this, st.groundBody, centre);
+            const btVector3& bn = p.best.normal;
+            const Vector3 n = FromBt(bn);
+            auto groundVelocity = [&](const btVector3& at) {
+                return ground ? ground->getVelocityInLocalPoint(at - ground->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+            };
+            const btVector3 groundAtCentre = groundVelocity(centre);
             const btVector3 bodyAtCentre = rb.getVelocityInLocalPoint(centre - com);
-            const float compressionSpeed = -(bodyAtCentre - groundAtCentre).dot(ToBt(up));
+            const float compressionSpeed = -(bodyAtCentre - groundAtCentre).dot(bu);
 
             // Suspension: the sprung weight at the target position, plus spring and damper
             // around it; bounded so a stiff spring cannot blow up at a long step.
-            const float gUp = std::max(0.0f, -gravity.dot(ToBt(up)));
+            const float gUp = std::max(0.0f, -gravity.dot(bu));
             const float spring = std::min(ws.suspensionSpring.spring, mref / (dt * dt));
             const float damper = std::min(ws.suspensionSpring.damper, mref / dt);
-            const float target = ws.suspensionSpring.targetPosition * d;
-            float load = st.sprungMass * gUp + spring * (st.compression - target) + damper * compressionSpeed;
+            float load = st.sprungMass * gUp + spring * (st.compression - wr.targetCompression) + damper * compressionSpeed;
             if (!(load > 0.0f)) load = 0.0f;
             tin.load = load;
 
             // Contact frame in the ground plane.
-            Vector3 fwdG = st.forward - n * Vector3::Dot(st.forward, n);
-            if (fwdG.SqrMagnitude() < 1e-8f) fwdG = Vector3::Cross(st.right, n);
+            const Vector3 forward = FromBt(p.forward);
+            Vector3 fwdG = forward - n * Vector3::Dot(forward, n);
+            if (fwdG.SqrMagnitude() < 1e-8f) fwdG = Vector3::Cross(FromBt(p.sweep.axle), n);
             fwdG = fwdG.Normalized();
             const Vector3 sideG = Vector3::Cross(n, fwdG).Normalized();
             const btVector3 bf = ToBt(fwdG), bs = ToBt(sideG);
-            const btVector3 groundAtContact = GroundVelocity(*this, st.groundBody, q);
+            const btVector3 groundAtContact = groundVelocity(q);
             const btVector3 rel = rb.getVelocityInLocalPoint(q - com) - groundAtContact;
             const float vx = rel.dot(bf), vy = rel.dot(bs);
             tin.vx = vx;
             tin.vy = vy;
 
-            const float maxX = ws.forwardFriction.PeakValue() * ws.forwardFriction.stiffness * load;
-            const float maxY = ws.sidewaysFriction.PeakValue() * ws.sidewaysFriction.stiffness * load;
+            const float maxX = wr.forwardGrip * load;
+            const float maxY = wr.sidewaysGrip * load;
 
             // Static grip: a slow tyre's patch is held by the solver, with the
             // friction limit as the bound, instead of creeping on a speed-divided slip.
@@ -1082,18 +1086,18 @@ void WorldState::StepVehicles(float dt) {
 
             // Anchor of the patch, in the ground's frame so a moving ground carries it.
             auto toGround = [&](const btVector3& pw) {
-                if (st.groundBody < 0) return FromBt(pw);
-                return FromBt(bodies[static_cast<std::size_t>(st.groundBody)].rb->getWorldTransform().inverse() * pw);
+                if (!ground) return FromBt(pw);
+                return FromBt(ground->getWorldTransform().inverse() * pw);
             };
             auto fromGround = [&](const Vector3& pl) {
-                if (st.groundBody < 0) return ToBt(pl);
-                return bodies[static_cast<std::size_t>(st.groundBody)].rb->getWorldTransform() * ToBt(pl);
+                if (!ground) return ToBt(pl);
+                return ground->getWorldTransform() * ToBt(pl);
             };
             btVector3 drift(0, 0, 0);
             if (holdLat || holdLong) {
                 if (!(st.lateralAnchored || st.longitudinalAnchored)) st.anchorLocal = toGround(q);
                 drift = fromGround(st.anchorLocal) - q;
-                drift -= ToBt(n) * drift.dot(ToBt(n));
+                drift -= bn * drift.dot(bn);
                 if (!holdLong) drift -= bf * drift.dot(bf); // rolling: only the side is held
                 if (!holdLat) drift -= bs * drift.dot(bs);
                 // Still sliding to a stop, or dragged off its anchor: hold where it is now.
@@ -1103,8 +1107,7 @@ void WorldState::StepVehicles(float dt) {
             st.lateralAnchored = holdLat;
             st.longitudinalAnchored = holdLong;
 
-            tyreIn[tyres] = tin;
-            tyreScatter[tyres++] = {v.wheels[i], true, holdLong, holdLat, load, bu, bf, bs, arm, app};
+            tyreScatter[tyres++] = {&st, ground, true, holdLong, holdLat, load, bu, bf, bs, arm, app};
 
             st.hit.point = FromBt(q);
             st.hit.normal = n;
@@ -1113,14 +1116,14 @@ void WorldState::StepVehicles(float dt) {
             st.hit.force = load;
             st.hit.collider = ColliderHandle(p.collider);
             st.posePlanes = 1;
-            st.posePlanePoint[0] = FromBt(q);
+            st.posePlanePoint[0] = st.hit.point;
             st.posePlaneNormal[0] = n;
             st.posePlaneEdge[0] = p.best.edge;
-            if (ahead[i].active && ahead[i].probe.best.found) {
+            if (aheadHit) {
                 st.posePlanes = 2;
-                st.posePlanePoint[1] = FromBt(ahead[i].probe.best.point);
-                st.posePlaneNormal[1] = FromBt(ahead[i].probe.best.normal);
-                st.posePlaneEdge[1] = ahead[i].probe.best.edge;
+                st.posePlanePoint[1] = FromBt(aheadHit->best.point);
+                st.posePlaneNormal[1] = FromBt(aheadHit->best.normal);
+                st.posePlaneEdge[1] = aheadHit->best.edge;
             }
 
             if (kinematic) continue;
@@ -1136,7 +1139,7 @@ void WorldState::StepVehicles(float dt) {
         for (std::size_t k = 0; k < tyres; ++k) {
             const TyreScatter& t = tyreScatter[k];
             const TyreOutput& out = tyreOut[k];
-            WheelState& st = wheels[t.wheel].state;
+            WheelState& st = *t.wheel;
             st.omega = t.holdLong ? 0.0f : out.omega;
             st.spinAngle = WrapDegrees(st.spinAngle + st.omega * dt * Mathf::Rad2Deg);
             if (!t.grounded) continue;
@@ -1145,8 +1148,8 @@ void WorldState::StepVehicles(float dt) {
             if (kinematic) continue;
             const btVector3 force = t.up * t.load + t.forward * out.fx + t.side * out.fy;
             rb.applyForce(force, t.arm);
-            if (st.groundBody >= 0) {
-                btRigidBody& g = *bodies[static_cast<std::size_t>(st.groundBody)].rb;
+            if (t.ground) {
+                btRigidBody& g = *t.ground;
                 if (!g.isStaticOrKinematicObject()) {
                     g.applyForce(-force, t.app - g.getCenterOfMassPosition());
                     g.activate(true);
@@ -1167,26 +1170,29 @@ float SeatedCompression(const WheelRecord& wr, const WheelSeat& seat) {
     const WheelSettings& ws = wr.settings;
     if (!ws.enabled || st.posePlanes == 0) return st.compression;
     const btVector3& up = seat.up;
-    const float headroom = 2.0f * ws.radius;
     wheelcast::Sweep sweep;
-    sweep.start = seat.top + up * headroom;
+    sweep.start = seat.top + up * wr.headroom;
     sweep.dir = -up;
-    sweep.length = headroom + ws.suspensionDistance;
+    sweep.length = wr.travel;
     sweep.radius = ws.radius;
-    sweep.halfWidth = 0.5f * ws.width;
+    sweep.halfWidth = wr.halfWidth;
     sweep.reach = wr.reach;
     sweep.axle = seat.right * st.steerCos - seat.forward * st.steerSin;
     // Between the ground where the step began and the one ahead: the higher holds
-    // the tyre (over a crest the wheel rides the edge, not the air).
+    // the tyre (over a crest the wheel rides the edge, not the air). Only how far
+    // the tyre travels counts here, not where it touches.
     float compression = 0.0f;
     for (int k = 0; k < st.posePlanes; ++k) {
-        const btVector3 n = ToBt(st.posePlaneNormal[k]);
-        wheelcast::Contact c;
-        if (st.posePlaneEdge[k])
-            wheelcast::SweepPoint(sweep, ToBt(st.posePlanePoint[k]), c);
-        else
-            wheelcast::SweepPlane(sweep, n, n.dot(ToBt(st.posePlanePoint[k])), c);
-        if (c.found) compression = std::max(compression, sweep.length - c.t);
+        const btVector3 point = ToBt(st.posePlanePoint[k]);
+        float t;
+        bool found;
+        if (st.posePlaneEdge[k]) {
+            found = wheelcast::PointDistance(sweep, point, t);
+        } else {
+            const btVector3 n = ToBt(st.posePlaneNormal[k]);
+            found = wheelcast::PlaneDistance(sweep, n, n.dot(point), t);
+        }
+        if (found) compression = std::max(compression, sweep.length - t);
     }
     return std::clamp(compression, 0.0f, ws.suspensionDistance);
 }

@@ -8,6 +8,10 @@
 namespace engine::wheelcast {
 namespace {
 
+// The tyre's reach towards a surface of normal n, from n along the axle (a) and the
+// length of the rest (rl); Support's and PlaneDistance's one formula.
+float Reach(const Sweep& s, float a, float rl) { return s.radius * rl + s.halfWidth * std::fabs(a); }
+
 // How far the tyre reaches from its centre towards a surface of normal n.
 float Support(const Sweep& s, const btVector3& n, btVector3& offset) {
     const float a = n.dot(s.axle);
@@ -19,7 +23,16 @@ float Support(const Sweep& s, const btVector3& n, btVector3& offset) {
     // smoothly to the low edge as the ground banks.
     const float side = a * 20.0f;
     offset -= s.axle * (s.halfWidth * (side > 1.0f ? 1.0f : (side < -1.0f ? -1.0f : side)));
-    return s.radius * rl + s.halfWidth * std::fabs(a);
+    return Reach(s, a, rl);
+}
+
+// Where the tyre centre meets the plane n.x = constant, from the reach towards it;
+// a tyre that starts in the ground is at 0.
+float PlaneMeet(const Sweep& s, const btVector3& normal, float constant, float rate, float reach) {
+    const float dist0 = normal.dot(s.start) - constant;
+    float t = (dist0 - reach) / -rate;
+    if (t < 0.0f) t = 0.0f; // started in the ground: as compressed as can be measured
+    return t;
 }
 
 bool Accept(const Sweep& s, const btVector3& centre, const btVector3& point, const btVector3& normal) {
@@ -203,15 +216,23 @@ void SweepPlane(const Sweep& s, const btVector3& normal, float constant, Contact
     const float rate = normal.dot(s.dir);
     if (-rate < wheel::kMinGroundNormalDot) return;
     btVector3 offset;
-    const float reach = Support(s, normal, offset);
-    const float dist0 = normal.dot(s.start) - constant;
-    float t = (dist0 - reach) / -rate;
-    if (t < 0.0f) t = 0.0f; // started in the ground: as compressed as can be measured
+    const float t = PlaneMeet(s, normal, constant, rate, Support(s, normal, offset));
     if (t > s.length || (best.found && !(t < best.t))) return;
     const btVector3 centre = s.start + s.dir * t;
     const btVector3 q = centre + offset - normal * (normal.dot(centre + offset) - constant);
     Keep(best, t, q, normal, -1);
 }
+
+bool PlaneDistance(const Sweep& s, const btVector3& normal, float constant, float& t) {
+    const float rate = normal.dot(s.dir);
+    if (-rate < wheel::kMinGroundNormalDot) return false;
+    const float a = normal.dot(s.axle);
+    const float rl = (normal - s.axle * a).length();
+    t = PlaneMeet(s, normal, constant, rate, Reach(s, a, rl));
+    return !(t > s.length); // as SweepPlane, which keeps a NaN
+}
+
+bool PointDistance(const Sweep& s, const btVector3& point, float& t) { return SweepVertex(s, point, t); }
 
 void SweepPoint(const Sweep& s, const btVector3& point, Contact& best) {
     float t;

@@ -49,6 +49,10 @@ void SweepTriangleEdges(const Sweep& s, const Triangle& t, Contact& best);
 void SweepPlane(const Sweep& s, const btVector3& normal, float constant, Contact& best);
 // A single point (an edge or corner met before), by the tyre's sphere.
 void SweepPoint(const Sweep& s, const btVector3& point, Contact& best);
+// The distances alone, where only how far the tyre travels matters: the t that
+// SweepPlane and SweepPoint would keep in an empty contact, without the contact.
+bool PlaneDistance(const Sweep& s, const btVector3& normal, float constant, float& t);
+bool PointDistance(const Sweep& s, const btVector3& point, float& t);
 // Axis-aligned box centred at the origin.
 void SweepBox(const Sweep& s, const btVector3& halfExtents, Contact& best);
 

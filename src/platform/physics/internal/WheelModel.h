@@ -38,8 +38,6 @@ struct WheelState {
     bool grounded = false;
     WheelGroundHit hit;
     int groundBody = -1;       // body slot of the ground, -1 static
-    Vector3 center;            // wheel centre, world
-    Vector3 up, forward, right; // suspension frame (steered), world
     // Static grip: anchors of the contact patch, in the ground's frame.
     bool lateralAnchored = false;
     bool longitudinalAnchored = false;

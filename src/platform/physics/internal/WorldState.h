@@ -115,18 +115,36 @@ struct WheelRecord {
     bool alive = false;
     int body = -1;
     WheelSettings settings;
-    // Kept with the settings: the top of the travel in the body's object frame, and
-    // how far the tyre reaches from its centre (sqrt(radius^2 + (width / 2)^2)).
+    // Kept with the settings, so the step and the seats do not work them out again
+    // for every wheel: the top of the travel in the body's object frame, how far the
+    // tyre reaches from its centre (sqrt(radius^2 + (width / 2)^2)), and the cast's
+    // and the tyre's measures below, each as the step would compute it.
     Vector3 mountTop;
     float reach = 0.0f;
+    float halfWidth = 0.0f;
+    float headroom = 0.0f;     // the cast starts this far (two radii) above the top of the travel
+    float travel = 0.0f;       // headroom + suspension distance: the cast's length to full extension
+    float topFromStart = 0.0f; // travel - suspension distance: back from the cast's start to the top
+    float inertia = 0.0f;      // of the wheel about its axle, 0.5 * mass * radius^2
+    float forwardGrip = 0.0f, sidewaysGrip = 0.0f; // each curve's peak times its stiffness
+    float appOffset = 0.0f;    // force application point above the centre, forceAppPointDistance - radius
+    float targetCompression = 0.0f; // the spring's rest, targetPosition * suspensionDistance
     WheelInputs inputs;
     WheelState state;
     WheelSeat seat;
     void SetSettings(const WheelSettings& s) {
         settings = s;
         mountTop = s.mountPosition + s.mountRotation * s.center;
-        const float halfWidth = 0.5f * s.width;
+        halfWidth = 0.5f * s.width;
         reach = std::sqrt(s.radius * s.radius + halfWidth * halfWidth);
+        headroom = 2.0f * s.radius;
+        travel = headroom + s.suspensionDistance;
+        topFromStart = travel - s.suspensionDistance;
+        inertia = 0.5f * s.mass * s.radius * s.radius;
+        forwardGrip = s.forwardFriction.PeakValue() * s.forwardFriction.stiffness;
+        sidewaysGrip = s.sidewaysFriction.PeakValue() * s.sidewaysFriction.stiffness;
+        appOffset = s.forceAppPointDistance - s.radius;
+        targetCompression = s.suspensionSpring.targetPosition * s.suspensionDistance;
     }
 };
 
