@@ -1,5 +1,6 @@
 #include "platform/core/Scene.h"
 
+#include "platform/core/FetchAhead.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 
@@ -12,23 +13,6 @@ Scene* g_current = nullptr;
 // Step list order: execution order, then creation order.
 template <class Entry> bool RunsBefore(const Entry& a, const Entry& b) {
     return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
-}
-
-// With many cars every component and object a step reaches is a cold line, and
-// a pointer chase the processor cannot see coming. The walk can: it asks for the
-// component two entries on, and for the object of the next one (whose pointer
-// that earlier request brought in), while the current step runs. Requests only:
-// nothing is read or written through them. A short list is a scene small enough
-// to stay in the caches, where the requests would only cost.
-constexpr std::size_t kFetchAheadFrom = 128; // entries
-constexpr std::size_t kFetchAhead = 2;
-constexpr std::uint32_t kMaxFetchBytes = 512;
-constexpr std::size_t kObjectFetchBytes = 256; // a scene object's flags and transform
-constexpr std::size_t kLine = 64;
-
-void FetchAhead(const void* p, std::size_t bytes) {
-    const char* c = static_cast<const char*>(p);
-    for (std::size_t offset = 0; offset < bytes; offset += kLine) __builtin_prefetch(c + offset);
 }
 } // namespace
 
@@ -107,7 +91,8 @@ void Scene::ComponentDisabled(Component& c) {
 
 void Scene::List(StepList& list, Component& c, std::uint32_t bit) {
     if (c.listedSteps_ & bit) return;
-    const std::uint32_t fetch = c.type_->objectBytes ? std::min(c.type_->objectBytes, kMaxFetchBytes) : kLine;
+    const std::size_t bytes = c.type_->objectBytes ? c.type_->objectBytes : sizeof(Component);
+    const auto fetch = static_cast<std::uint32_t>(std::min(bytes, kFetchBytesMax));
     const StepEntry e{&c, c.type_->executionOrder, fetch, c.sequence_};
     if (list.iterating) {
         c.listedSteps_ |= bit | (bit << WaitingShift);
@@ -171,8 +156,9 @@ void Scene::RunList(StepList& list, std::uint32_t bit, F&& call) {
             if (i + kFetchAhead < list.entries.size())
                 if (const StepEntry& ahead = list.entries[i + kFetchAhead]; ahead.component)
                     FetchAhead(ahead.component, ahead.fetchBytes);
-            if (i + 1 < list.entries.size())
-                if (const Component* next = list.entries[i + 1].component) FetchAhead(next->owner_, kObjectFetchBytes);
+            if (i + kFetchObjectAhead < list.entries.size())
+                if (const Component* next = list.entries[i + kFetchObjectAhead].component)
+                    FetchAhead(next->owner_, kObjectFetchBytes);
         }
         Component* c = list.entries[i].component;
         if (c && c->started_ && c->enableStepRan_ && !c->destroyPending_ && c->owner_->activeInHierarchy()) call(*c);

@@ -3,6 +3,7 @@
 #include "platform/core/Asset.h"
 #include "platform/core/ComponentType.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FetchAhead.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/physics/BoxCollider.h"
@@ -30,6 +31,20 @@ PhysicsSystem* g_live = nullptr; // the most recently made system still alive
 template <class T>
 void Remove(std::vector<T*>& v, T* x) {
     v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
+
+// Each body, collider and wheel synced is a cold component with many cars, and so is its object.
+template <class T, class F>
+void ForEachFetchingAhead(const std::vector<T*>& items, F&& step) {
+    const bool fetchAhead = items.size() >= kFetchAheadFrom;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (fetchAhead) {
+            if (i + kFetchAhead < items.size()) FetchAhead(items[i + kFetchAhead], std::min(sizeof(T), kFetchBytesMax));
+            if (i + kFetchObjectAhead < items.size())
+                FetchAhead(&items[i + kFetchObjectAhead]->sceneObject(), kObjectFetchBytes);
+        }
+        step(*items[i]);
+    }
 }
 } // namespace
 
@@ -132,9 +147,9 @@ Rigidbody* PhysicsSystem::BodyOf(BodyId id) const {
 void PhysicsSystem::OnPhysicsStep(float dt) { Step(dt); }
 
 void PhysicsSystem::SyncTransforms() {
-    for (std::size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->SyncFromTransform();
-    for (std::size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->Sync();
-    for (std::size_t i = 0; i < wheels_.size(); ++i) wheels_[i]->Sync();
+    ForEachFetchingAhead(bodies_, [](Rigidbody& b) { b.SyncFromTransform(); });
+    ForEachFetchingAhead(colliders_, [](Collider& c) { c.Sync(); });
+    ForEachFetchingAhead(wheels_, [](WheelCollider& w) { w.Sync(); });
 }
 
 void PhysicsSystem::Step(float dt) {
@@ -147,7 +162,7 @@ void PhysicsSystem::Step(float dt) {
 }
 
 void PhysicsSystem::WriteBack() {
-    for (std::size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->WriteToTransform();
+    ForEachFetchingAhead(bodies_, [](Rigidbody& b) { b.WriteToTransform(); });
 }
 
 void PhysicsSystem::OnAfterUpdate() {
