@@ -341,6 +341,69 @@ TEST_F(WheelColliderTest, PoseQueriesFollowEveryChangeMadeBetweenSteps) {
     }
 }
 
+TEST_F(WheelColliderTest, WheelsMountedAtOtherAnglesAreSeatedOnTheirOwnFrames) {
+    // The wheels of a body that are mounted alike share the turn of their frame into
+    // the world; one mounted otherwise, wherever it comes in the body's list, must be
+    // seated and cast exactly as if it were the body's only wheel. The body is
+    // kinematic and held still, so no wheel's cast or seat depends on the others'.
+    const Quaternion plain = Quaternion::Identity();
+    const Quaternion camber = Quaternion::AngleAxis(12.0f, Vector3::Forward());
+    const Quaternion toe = Quaternion::AngleAxis(8.0f, Vector3::Up());
+    const Quaternion mounts[] = {plain, plain, camber, camber, toe, plain};
+    constexpr int kWheels = static_cast<int>(std::size(mounts));
+    struct Scene {
+        PhysicsWorld world;
+        BodyId body;
+        std::vector<WheelId> wheels;
+        Scene(const Quaternion* mounts, int first, int count) {
+            ColliderDesc floor;
+            floor.shape.size = {40.0f, 1.0f, 40.0f};
+            world.CreateCollider(floor, Pose{{0.0f, -0.5f, 0.0f}, Quaternion::Identity()});
+            BodyDesc bd;
+            bd.isKinematic = true;
+            // Tilted, so the body's turn of each frame counts.
+            body = world.CreateBody(bd, Pose{{0.3f, 0.47f, -0.2f}, Quaternion::AngleAxis(2.0f, Vector3::Right()) *
+                                                                     Quaternion::AngleAxis(25.0f, Vector3::Up())});
+            for (int i = first; i < first + count; ++i) {
+                WheelSettings w;
+                w.mountPosition = Vector3(i % 2 == 0 ? -0.8f : 0.8f, 0.0f, 1.2f * static_cast<float>(i / 2) - 1.2f);
+                w.mountRotation = mounts[i];
+                w.radius = 0.35f;
+                w.suspensionDistance = 0.2f;
+                wheels.push_back(world.CreateWheel(body, w, "test"));
+            }
+        }
+    };
+    Scene all(mounts, 0, kWheels);
+    std::vector<std::unique_ptr<Scene>> alone;
+    for (int i = 0; i < kWheels; ++i) alone.push_back(std::make_unique<Scene>(mounts, i, 1));
+    // The second step casts from the frames the seats worked out after the first.
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        all.world.Step(0.02f);
+        for (auto& a : alone) a->world.Step(0.02f);
+        for (int i = 0; i < kWheels; ++i) {
+            SCOPED_TRACE(i);
+            PhysicsWorld& lone = alone[static_cast<std::size_t>(i)]->world;
+            const WheelId a = all.wheels[static_cast<std::size_t>(i)], b = alone[static_cast<std::size_t>(i)]->wheels[0];
+            const float compression = all.world.GetWheelSuspensionCompression(a);
+            EXPECT_GT(compression, 0.0f); // on the ground, so the frame decides how far in
+            EXPECT_LT(compression, 0.2f);
+            EXPECT_EQ(compression, lone.GetWheelSuspensionCompression(b));
+            Vector3 pa, pb;
+            Quaternion qa, qb;
+            all.world.GetWheelWorldPose(a, pa, qa);
+            lone.GetWheelWorldPose(b, pb, qb);
+            EXPECT_TRUE(pa.x == pb.x && pa.y == pb.y && pa.z == pb.z);
+            EXPECT_TRUE(qa.x == qb.x && qa.y == qb.y && qa.z == qb.z && qa.w == qb.w);
+            WheelGroundHit ha, hb;
+            ASSERT_TRUE(all.world.GetWheelGroundHit(a, ha));
+            ASSERT_TRUE(lone.GetWheelGroundHit(b, hb));
+            EXPECT_TRUE(ha.point.x == hb.point.x && ha.point.y == hb.point.y && ha.point.z == hb.point.z);
+        }
+    }
+}
+
 TEST_F(WheelColliderTest, SubStepsAreConfigurableAndAgree) {
     std::vector<float> speeds;
     for (int steps : {1, 4, 12}) {

@@ -1207,17 +1207,30 @@ void WorldState::SeatWheels(VehicleRecord& v) {
     const btMatrix3x3& basis = xf.getBasis();
     // The wheels of a body are mostly mounted alike: the mount's world rotation and
     // its up are turned again only for a mount rotation of other bits.
+    // The same holds for the wheel's axes in the body's frame: they are turned with
+    // the body again only when they differ in their bits from the last wheel's.
     const Quaternion* lastMountRotation = nullptr;
     Quaternion mount;
     Vector3 mountUp;
+    const WheelState* lastAxes = nullptr;
+    const WheelSeat* lastSeat = nullptr;
     for (std::uint32_t w : v.wheels) {
         WheelRecord& wr = wheels[w];
         const WheelState& st = wr.state;
         const WheelSettings& ws = wr.settings;
         WheelSeat& seat = wr.seat;
-        seat.up = basis * ToBt(st.localUp);
-        seat.forward = basis * ToBt(st.localForward);
-        seat.right = basis * ToBt(st.localRight);
+        if (lastAxes && SameBits(lastAxes->localUp, st.localUp) && SameBits(lastAxes->localForward, st.localForward) &&
+            SameBits(lastAxes->localRight, st.localRight)) {
+            seat.up = lastSeat->up;
+            seat.forward = lastSeat->forward;
+            seat.right = lastSeat->right;
+        } else {
+            seat.up = basis * ToBt(st.localUp);
+            seat.forward = basis * ToBt(st.localForward);
+            seat.right = basis * ToBt(st.localRight);
+            lastAxes = &st;
+            lastSeat = &seat;
+        }
         seat.top = xf * ToBt(st.localTop);
         seat.compression = SeatedCompression(wr, seat);
         // From the body's pose as the world keeps it, so a pose written between

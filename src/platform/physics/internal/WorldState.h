@@ -93,6 +93,8 @@ inline bool SameBits(const btTransform& a, const btTransform& b) {
     return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(a.getBasis()[0], b.getBasis()[0]) &&
            SameBits(a.getBasis()[1], b.getBasis()[1]) && SameBits(a.getBasis()[2], b.getBasis()[2]);
 }
+static_assert(sizeof(Vector3) == 3 * sizeof(float), "a vector is three packed floats");
+inline bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
 inline bool SameBits(const Pose& a, const Pose& b) {
     static_assert(sizeof(Pose) == 7 * sizeof(float), "a pose is seven packed floats");
     return std::memcmp(&a, &b, sizeof(Pose)) == 0;
