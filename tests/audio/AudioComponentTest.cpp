@@ -82,6 +82,131 @@ TEST_F(AudioScene, ASourceFollowsItsObjectAndItsMovementGivesDoppler) {
     EXPECT_EQ(s->Emitter().Position(), Vector3(10.0f, 0.0f, 1.5f));
 }
 
+// A source whose object stands still is not followed again; each of these
+// ways of moving it must still reach the emitter on the next frame.
+TEST_F(AudioScene, ASourceAtRestNoticesEveryWayItCanMoveAgain) {
+    struct Case {
+        const char* what;
+        void (*move)(AudioSource& s, SceneObject& parent);
+        Vector3 expected;
+        float velocityZ; // m/s in the frame after the move
+    };
+    const Case cases[] = {
+        {"its own object", [](AudioSource& s, SceneObject&) { s.transform().SetLocalPosition({0.0f, 0.0f, 2.5f}); },
+         {10.0f, 0.0f, 2.5f}, 60.0f},
+        {"its parent", [](AudioSource&, SceneObject& p) { p.transform().SetPosition({10.0f, 0.0f, 1.0f}); },
+         {10.0f, 0.0f, 2.5f}, 60.0f},
+        {"its grandparent",
+         [](AudioSource&, SceneObject& p) { p.transform().parent()->SetPosition({0.0f, 0.0f, 1.0f}); },
+         {10.0f, 0.0f, 2.5f}, 60.0f},
+        {"a new parent",
+         [](AudioSource& s, SceneObject& p) {
+             SceneObject* other = SceneObject::Create("trailer");
+             other->transform().SetPosition(p.transform().position() + Vector3(0.0f, 0.0f, 1.0f));
+             s.transform().SetParent(&other->transform(), false);
+         },
+         {10.0f, 0.0f, 2.5f}, 60.0f},
+        {"its emitter, from outside", [](AudioSource& s, SceneObject&) { s.Emitter().SetPosition({0.0f, 9.0f, 0.0f}); },
+         {10.0f, 0.0f, 1.5f}, 0.0f},
+        {"while disabled",
+         [](AudioSource& s, SceneObject&) {
+             s.SetEnabled(false);
+             s.transform().SetLocalPosition({0.0f, 0.0f, 2.5f});
+             s.SetEnabled(true);
+         },
+         {10.0f, 0.0f, 2.5f}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject* car = SceneObject::Create("car");
+        SceneObject* body = SceneObject::Create("body");
+        body->transform().SetParent(&car->transform(), false);
+        body->transform().SetLocalPosition({10.0f, 0.0f, 0.0f});
+        AudioSource* s = MakeSource("engine", Vector3::Zero(), Sine(440.0f, 1.0f));
+        s->transform().SetParent(&body->transform(), false);
+        s->transform().SetLocalPosition({0.0f, 0.0f, 1.5f});
+        Run(3);
+        ASSERT_EQ(s->Emitter().Position(), Vector3(10.0f, 0.0f, 1.5f));
+        ASSERT_EQ(s->Emitter().Velocity(), Vector3::Zero()) << "settled";
+        c.move(*s, *body);
+        Run(1);
+        EXPECT_EQ(s->Emitter().Position(), c.expected);
+        EXPECT_NEAR(s->Emitter().Velocity().z, c.velocityZ, 0.01f);
+        Run(1);
+        EXPECT_EQ(s->Emitter().Velocity(), Vector3::Zero()) << "at rest again";
+        if (Transform* root = s->transform().root(); root != &car->transform()) Destroy(&root->sceneObject());
+        Destroy(car);
+        Run(1);
+    }
+}
+
+// Sources and a listener that stand still keep their doppler shift; the
+// moment either moves, the pitch heard must move with it, and come back.
+TEST_F(AudioScene, DopplerIsHeardAgainWhenAStillListenerOrSourceMoves) {
+    SceneObject* cam = SceneObject::Create("Main Camera");
+    cam->AddComponent<AudioListener>();
+    AudioSource* s = MakeSource("siren", Vector3(0.0f, 0.0f, 30.0f), Sine(440.0f, 1.0f));
+    s->SetSpatialBlend(1.0f);
+    s->Play();
+    Run(6);
+    EXPECT_NEAR(ZeroCrossingHz(Channel(Run(6), 0)), 440.0f, 1.0f) << "both at rest";
+    // 0.5 m a frame is 30 m/s; towards each other raises the pitch by (c + v) / c or c / (c - v).
+    const float c = 343.3f;
+    struct Case {
+        const char* what;
+        Transform* moving;
+        float step; // metres a frame along z
+        float hz;
+    };
+    const Case cases[] = {
+        {"listener approaching", &cam->transform(), 0.5f, 440.0f * (c + 30.0f) / c},
+        {"source approaching", &s->transform(), -0.5f, 440.0f * c / (c - 30.0f)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto stepOnce = [&] {
+            k.moving->SetPosition(k.moving->position() + Vector3(0.0f, 0.0f, k.step));
+            return Run(1);
+        };
+        for (int i = 0; i < 3; ++i) stepOnce(); // past the mixer's ramp
+        std::vector<float> moving;
+        for (int i = 0; i < 8; ++i) {
+            auto part = stepOnce();
+            moving.insert(moving.end(), part.begin(), part.end());
+        }
+        EXPECT_NEAR(ZeroCrossingHz(Channel(moving, 0)), k.hz, 1.5f);
+        Run(4);
+        EXPECT_NEAR(ZeroCrossingHz(Channel(Run(6), 0)), 440.0f, 1.0f) << "stopped again";
+    }
+}
+
+// A voice carries the last gain its previous owner gave it; a source that takes
+// it over must still be heard at its own level, even one it had before.
+TEST_F(AudioScene, ASourceIsHeardAtItsOwnLevelOnAVoiceAnotherUsed) {
+    AudioSource* quiet = MakeSource("quiet", Vector3::Zero(), Sine(440.0f, 1.0f));
+    AudioSource* loud = MakeSource("loud", Vector3::Zero(), Sine(440.0f, 1.0f));
+    quiet->SetVolume(0.25f);
+    loud->Stop();
+    quiet->Play();
+    Run(3);
+    const float quietLevel = ToneLevel(Channel(Run(6), 0), 440.0f);
+    quiet->Stop();
+    loud->Play();
+    Run(3);
+    const float loudLevel = ToneLevel(Channel(Run(6), 0), 440.0f);
+    EXPECT_NEAR(loudLevel / quietLevel, 4.0f, 0.1f);
+    loud->Stop();
+    quiet->Play(); // most likely on the voice loud just gave back
+    Run(3);
+    EXPECT_NEAR(ToneLevel(Channel(Run(6), 0), 440.0f) / quietLevel, 1.0f, 0.02f);
+    quiet->SetClip(Sine(660.0f, 1.0f, "higher"));
+    quiet->Play();
+    Run(3);
+    auto mix = Channel(Run(6), 0);
+    EXPECT_NEAR(ToneLevel(mix, 660.0f) / quietLevel, 1.0f, 0.02f) << "a new clip keeps the level";
+    EXPECT_LT(ToneLevel(mix, 440.0f), 0.05f * quietLevel);
+}
+
 TEST_F(AudioScene, PlayOnAwakePlaysWhenEnabledWithAClip) {
     SceneObject* o = SceneObject::Create("idle");
     o->SetActive(false);

@@ -9,18 +9,33 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 
+#include <cstring>
+
 namespace engine {
 
 AudioSource::AudioSource() = default;
 AudioSource::~AudioSource() = default;
 
+namespace {
+
+bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
+
+} // namespace
+
 void AudioSource::Follow(bool jump) {
-    const Vector3 p = transform().position();
+    const Transform& t = transform();
+    // The emitter's own position is checked too, as its setter is public.
+    if (atRest_ && !jump && havePosition_ && t.version() == restVersion_ && SameBits(emitter_.Position(), lastPosition_))
+        return;
+    const Vector3 p = t.position();
     const float dt = Time::deltaTime();
     // A teleport (first frame, re-enable) must not read as a huge velocity.
     if (jump || !havePosition_ || dt <= 0.0f) emitter_.SetVelocity(Vector3::Zero());
     else emitter_.SetVelocity((p - lastPosition_) / dt);
     emitter_.SetPosition(p);
+    atRest_ = havePosition_ && SameBits(p, lastPosition_) && SameBits(emitter_.Velocity(), Vector3::Zero()) &&
+              SameBits(emitter_.Position(), p);
+    if (atRest_) restVersion_ = t.version();
     lastPosition_ = p;
     havePosition_ = true;
 }

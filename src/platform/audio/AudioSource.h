@@ -4,6 +4,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Reference.h"
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -79,6 +80,13 @@ private:
     // enters through the component's flags just before these.
     Vector3 lastPosition_;
     bool havePosition_ = false;
+    // Set when the last follow found the object where it was the frame
+    // before, with the transform's change version then: while that version
+    // holds, the object (and every ancestor) has not moved, and following
+    // again would write the same position and zero velocity. Taken only at
+    // rest, so moving objects do not pay for reading it.
+    bool atRest_ = false;
+    std::uint32_t restVersion_ = 0;
     bool playOnAwake_ = true;
     AudioEmitter emitter_;
     // Authored references; scene loading may resolve them after Describe, so they live here.
