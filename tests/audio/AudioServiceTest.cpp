@@ -178,6 +178,49 @@ TEST_F(Loopback, TheListenerTurnsWithItsRotation) {
     EXPECT_GT(ToneLevel(Channel(mix, 0), 440.0f), 2.0f * ToneLevel(Channel(mix, 1), 440.0f));
 }
 
+// A part-3D source is placed relative to the listener, so it must be placed
+// again whenever the listener moves or turns, and when it moves itself, but
+// each frame in which nothing moved leaves it where it is.
+TEST_F(Loopback, APartlySpatialSourceIsPlacedAgainWhenTheListenerOrItMoves) {
+    AudioEmitter e(service.get());
+    e.SetClip(Sine(440.0f, 1.0f));
+    e.SetLoop(true);
+    e.SetSpatialBlend(0.6f);
+    e.SetPosition(Vector3(4.0f, 0.0f, 0.0f));
+    e.Play();
+    // Which ear is louder, over a few frames of the mix.
+    auto louder = [&] {
+        std::vector<float> mix;
+        for (int i = 0; i < 8; ++i) {
+            service->Update(1.0f / 60.0f);
+            auto part = Stereo(1.0f / 60.0f);
+            mix.insert(mix.end(), part.begin(), part.end());
+        }
+        const float l = ToneLevel(Channel(mix, 0), 440.0f), r = ToneLevel(Channel(mix, 1), 440.0f);
+        return r > 1.5f * l ? 1 : l > 1.5f * r ? 0 : -1;
+    };
+    struct Step {
+        const char* what;
+        Vector3 listenerAt;
+        float listenerYaw;
+        Vector3 sourceAt;
+        int louder; // 0 left, 1 right
+    };
+    const Step steps[] = {
+        {"on the right", Vector3::Zero(), 0.0f, Vector3(4.0f, 0.0f, 0.0f), 1},
+        {"nothing moved", Vector3::Zero(), 0.0f, Vector3(4.0f, 0.0f, 0.0f), 1},
+        {"the listener turned round", Vector3::Zero(), 180.0f, Vector3(4.0f, 0.0f, 0.0f), 0},
+        {"the listener walked past it", Vector3(8.0f, 0.0f, 0.0f), 180.0f, Vector3(4.0f, 0.0f, 0.0f), 1},
+        {"the source went round the listener", Vector3(8.0f, 0.0f, 0.0f), 180.0f, Vector3(12.0f, 0.0f, 0.0f), 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        service->SetListenerPose(step.listenerAt, Quaternion::Euler(0.0f, step.listenerYaw, 0.0f));
+        if (!(e.Position() == step.sourceAt)) e.SetPosition(step.sourceAt); // else only the listener moved
+        EXPECT_EQ(louder(), step.louder);
+    }
+}
+
 TEST_F(Loopback, LowPassRemovesAHighToneAndKeepsALowOne) {
     auto levels = [&](bool filtered) {
         AudioEmitter e(service.get());

@@ -7,15 +7,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 namespace {
 
 constexpr float SpeedOfSound = 343.3f; // m/s
+
 // Below this a minimum distance would make inverse-distance attenuation 0/0.
 constexpr float MinReferenceDistance = 0.01f;
 
 float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 } // namespace
 
@@ -39,27 +46,45 @@ float AudioEmitter::EffectiveGain() const {
     return g;
 }
 
-float AudioEmitter::EffectivePitch() const {
-    float shift = 1.0f;
+float AudioEmitter::DopplerShift() const {
     const float df = dopplerLevel_ * spatialBlend_;
-    if (service_ && df > 0.0f) {
-        // OpenAL's doppler formula, done here so each source has its own level.
-        const Vector3 sl = service_->listenerPosition_ - position_;
-        const float distance = sl.Magnitude();
-        if (distance > 1e-4f) {
-            const Vector3 dir = sl / distance;
-            const float limit = SpeedOfSound / df * 0.99f;
-            const float vls = std::min(Vector3::Dot(service_->listenerVelocity_, dir), limit);
-            const float vss = std::min(Vector3::Dot(velocity_, dir), limit);
-            shift = (SpeedOfSound - df * vls) / (SpeedOfSound - df * vss);
-            shift = Finite(std::clamp(shift, 0.25f, 4.0f), 1.0f);
-        }
+    if (df <= 0.0f) return 1.0f;
+    AudioService::ShiftMemo& m = service_->shiftMemo_;
+    if (m.listenerEpoch == service_->listenerEpoch_ && SameBits(m.dopplerFactor, df) && SameBits(m.position, position_) &&
+        SameBits(m.velocity, velocity_))
+        return m.shift;
+    // OpenAL's doppler formula, done here so each source has its own level.
+    float shift = 1.0f;
+    const Vector3 sl = service_->listenerPosition_ - position_;
+    const float distance = sl.Magnitude();
+    if (distance > 1e-4f) {
+        const Vector3 dir = sl / distance;
+        const float limit = SpeedOfSound / df * 0.99f;
+        const float vls = std::min(Vector3::Dot(service_->listenerVelocity_, dir), limit);
+        const float vss = std::min(Vector3::Dot(velocity_, dir), limit);
+        shift = (SpeedOfSound - df * vls) / (SpeedOfSound - df * vss);
+        shift = Finite(std::clamp(shift, 0.25f, 4.0f), 1.0f);
     }
-    return pitch_ * shift;
+    m = {position_, velocity_, df, service_->listenerEpoch_, shift};
+    return shift;
+}
+
+float AudioEmitter::EffectivePitch() const {
+    if (!service_) return pitch_ * 1.0f;
+    if (shiftStale_ || shiftListenerEpoch_ != service_->listenerEpoch_) {
+        shift_ = DopplerShift();
+        shiftStale_ = false;
+        shiftListenerEpoch_ = service_->listenerEpoch_;
+    }
+    return pitch_ * shift_;
 }
 
 void AudioEmitter::PushGain() {
-    if (voice_ >= 0) service_->device_->SetVoiceGain(voice_, EffectiveGain());
+    if (voice_ < 0) return;
+    const float g = EffectiveGain();
+    if (SameBits(g, pushedGain_)) return;
+    pushedGain_ = g;
+    service_->device_->SetVoiceGain(voice_, g);
 }
 
 void AudioEmitter::PushPitch() {
@@ -105,6 +130,7 @@ void AudioEmitter::PushAll() {
     AudioDevice& d = *service_->device_;
     d.SetVoiceClip(voice_, clip_.Get());
     d.SetVoiceLoop(voice_, loop_);
+    pushedGain_ = -1.0f;
     PushGain();
     pushedPitch_ = -1.0f;
     PushPitch();
@@ -146,12 +172,14 @@ void AudioEmitter::SetMaxDistance(float metres) {
 
 void AudioEmitter::SetSpatialBlend(float blend) {
     spatialBlend_ = std::clamp(Finite(blend, 0.0f), 0.0f, 1.0f);
+    shiftStale_ = true;
     PushSpatial();
     PushPitch();
 }
 
 void AudioEmitter::SetDopplerLevel(float level) {
     dopplerLevel_ = std::clamp(Finite(level, 1.0f), 0.0f, MaxDopplerLevel);
+    shiftStale_ = true;
     PushPitch();
 }
 
@@ -163,6 +191,7 @@ void AudioEmitter::SetRolloffMode(AudioRolloffMode mode) {
 void AudioEmitter::SetPosition(const Vector3& position) {
     if (!position.IsFinite()) return;
     position_ = position;
+    shiftStale_ = true;
     if (voice_ < 0 || spatialBlend_ <= 0.001f) return;
     if (spatialBlend_ >= 0.999f) service_->device_->SetVoicePosition(voice_, position_);
     else PushSpatial();
@@ -171,6 +200,7 @@ void AudioEmitter::SetPosition(const Vector3& position) {
 void AudioEmitter::SetVelocity(const Vector3& velocity) {
     if (!velocity.IsFinite()) return;
     velocity_ = velocity;
+    shiftStale_ = true;
 }
 
 void AudioEmitter::SetIgnoreListenerPause(bool ignore) {

@@ -4,6 +4,7 @@
 #include "platform/core/Object.h"
 #include "platform/math/Vector3.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace engine {
@@ -103,6 +104,8 @@ private:
 
     bool HeldByListener() const;
     float EffectivePitch() const;
+    // Worked out anew, or the service's last one when that was for the same inputs.
+    float DopplerShift() const;
     void PushAll();
     void PushGain();
     void PushPitch();
@@ -116,6 +119,12 @@ private:
     float virtualTime_ = 0.0f;
     float pendingStart_ = 0.0f;
     float pushedPitch_ = -1.0f;
+    float pushedGain_ = -1.0f; // what the voice has; never a real gain, so the first push goes through
+    // The doppler shift as last worked out; it holds until this emitter's
+    // position, velocity, doppler level or blend change or the listener moves.
+    mutable float shift_ = 1.0f;
+    mutable bool shiftStale_ = true;
+    mutable std::uint32_t shiftListenerEpoch_ = 0;
 
     Ref<AudioClip> clip_;
     bool loop_ = false;

@@ -10,9 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 namespace {
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 AudioService* mainService = nullptr;
 std::vector<AudioService*>& LiveServices() {
@@ -146,12 +152,17 @@ void AudioService::NoteFilterUnavailable() {
 }
 
 void AudioService::SetListenerPose(const Vector3& position, const Quaternion& rotation) {
+    // A listener that stands still is not sent again, nor does it make every source work out its doppler anew.
+    if (SameBits(position, listenerPosition_) && SameBits(rotation, listenerRotation_)) return;
+    if (!SameBits(position, listenerPosition_)) ++listenerEpoch_;
     listenerPosition_ = position;
     listenerRotation_ = rotation;
     listenerDirty_ = true;
 }
 
 void AudioService::SetListenerVelocity(const Vector3& velocity) {
+    if (SameBits(velocity, listenerVelocity_)) return;
+    ++listenerEpoch_;
     listenerVelocity_ = velocity;
     listenerDirty_ = true;
 }
@@ -201,6 +212,7 @@ void AudioService::RefreshAllGains() {
 void AudioService::Update(float dt) {
     if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
     device_->BeginBatch();
+    const bool listenerMoved = listenerDirty_;
     if (listenerDirty_) {
         listenerDirty_ = false;
         device_->SetListener(listenerPosition_, listenerRotation_ * Vector3::Forward(),
@@ -210,7 +222,7 @@ void AudioService::Update(float dt) {
     for (std::size_t i = 0; i < emitters_.size(); ++i) {
         AudioEmitter& e = *emitters_[i];
         if (e.state_ == AudioEmitter::State::Stopped) continue;
-        const bool held = e.HeldByListener();
+        const bool held = paused_ && !e.ignoreListenerPause_; // HeldByListener, for an emitter of this service
         if (e.voice_ >= 0) {
             if (e.state_ == AudioEmitter::State::Playing && !held &&
                 device_->GetVoiceState(e.voice_) == VoiceState::Stopped) {
@@ -237,9 +249,13 @@ void AudioService::Update(float dt) {
                 device_->PlayVoice(e.voice_, e.virtualTime_, held || e.state_ == AudioEmitter::State::Paused);
             continue;
         }
-        // Doppler and partial spatial blend depend on the listener, which moves every frame.
+        // Doppler depends on the listener and on the emitter's own movement; the
+        // pitch is re-sent only when it changed.
         if (e.spatialBlend_ > 0.0f && e.dopplerLevel_ > 0.0f) e.PushPitch();
-        if (e.spatialBlend_ > 0.001f && e.spatialBlend_ < 0.999f) e.PushSpatial();
+        // A partial blend places the voice relative to the listener. The emitter's
+        // own setters re-place it when it moves, so only a listener that moved
+        // (or turned) needs it here.
+        if (listenerMoved && e.spatialBlend_ > 0.001f && e.spatialBlend_ < 0.999f) e.PushSpatial();
     }
     device_->EndBatch();
 }

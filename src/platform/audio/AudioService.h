@@ -105,6 +105,18 @@ private:
     Quaternion listenerRotation_;
     Vector3 listenerVelocity_;
     bool listenerDirty_ = true;
+    // Moves on whenever the listener's position or velocity does; emitters
+    // keep their doppler shift while it stands.
+    std::uint32_t listenerEpoch_ = 1;
+    // The shift last worked out and its inputs: the sounds of one object often
+    // share one place and one velocity (a car's engine layers), and so one shift.
+    struct ShiftMemo {
+        Vector3 position;
+        Vector3 velocity;
+        float dopplerFactor = 0.0f; // never a real factor: the first look-up misses
+        std::uint32_t listenerEpoch = 0;
+        float shift = 1.0f;
+    } shiftMemo_;
     const void* listenerOwner_ = nullptr;
     bool paused_ = false;
     float masterVolume_ = 1.0f;
