@@ -139,3 +139,65 @@ TEST(Transform, AnObjectAtItsParentsPoseHasTheProductsMatrixToTheBit) {
     }
     EXPECT_TRUE(sawNegativeZero); // the case that tells the entry from the product
 }
+
+// Reads of a chain reuse what each level derived before; after changes at any
+// level, in any order of reads, they must give what a chain built anew gives.
+TEST(Transform, ReadsAfterChangesAnywhereInAChainMatchAFreshChain) {
+    Engine engine;
+    struct Local {
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    Local pose[3] = {{{1.0f, 2.0f, 3.0f}, Quaternion::Euler(10.0f, 20.0f, 30.0f), {1, 1, 1}},
+                     {{}, Quaternion::Identity(), {1, 1, 1}}, // a group at its parent's pose
+                     {{0.5f, -0.25f, 2.0f}, Quaternion::Euler(0.0f, 0.0f, 90.0f), {0.66f, 0.22f, 0.66f}}};
+    auto build = [](const char* name, const Local (&p)[3], Transform* (&chain)[3]) {
+        for (int i = 0; i < 3; ++i) {
+            chain[i] = &SceneObject::Create(std::string(name) + std::to_string(i))->transform();
+            if (i > 0) chain[i]->SetParent(chain[i - 1], false);
+            chain[i]->SetLocalScale(p[i].scale);
+            chain[i]->SetLocalPositionAndRotation(p[i].position, p[i].rotation);
+        }
+    };
+    Transform* kept[3];
+    build("kept", pose, kept);
+    enum class Read { Position, Rotation, Matrix };
+    struct Step {
+        const char* name;
+        int level; // changed
+        Local to;
+        Read first; // read of the deepest level right after the change
+    };
+    const Step steps[] = {
+        {"root moved, position read", 0, {{4.0f, 0.0f, -1.0f}, Quaternion::Euler(0.0f, 45.0f, 0.0f), {1, 1, 1}}, Read::Position},
+        {"root turned, rotation read", 0, {{4.0f, 0.0f, -1.0f}, Quaternion::Euler(5.0f, 50.0f, 0.0f), {1, 1, 1}}, Read::Rotation},
+        {"group moved off, matrix read", 1, {{0.0f, 0.3f, 0.0f}, Quaternion::Identity(), {1, 1, 1}}, Read::Matrix},
+        {"group turned, position read", 1, {{0.0f, 0.3f, 0.0f}, Quaternion::Euler(0.0f, 0.0f, 5.0f), {1, 1, 1}}, Read::Position},
+        {"leaf moved, rotation read", 2, {{0.7f, -0.25f, 2.0f}, Quaternion::Euler(0.0f, 15.0f, 90.0f), {0.66f, 0.22f, 0.66f}}, Read::Rotation},
+        {"group back on, position read", 1, {{}, Quaternion::Identity(), {1, 1, 1}}, Read::Position},
+        {"root scaled, matrix read", 0, {{4.0f, 0.0f, -1.0f}, Quaternion::Euler(5.0f, 50.0f, 0.0f), {2, 1, -1}}, Read::Matrix},
+    };
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        pose[s.level] = s.to;
+        kept[s.level]->SetLocalScale(s.to.scale);
+        kept[s.level]->SetLocalPositionAndRotation(s.to.position, s.to.rotation);
+        switch (s.first) {
+        case Read::Position: (void)kept[2]->position(); break;
+        case Read::Rotation: (void)kept[2]->rotation(); break;
+        case Read::Matrix: (void)kept[2]->localToWorldMatrix(); break;
+        }
+        Transform* fresh[3];
+        build("fresh", pose, fresh);
+        for (int i = 2; i >= 0; --i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(same(kept[i]->position(), fresh[i]->position()));
+            EXPECT_TRUE(same(kept[i]->rotation(), fresh[i]->rotation()));
+            EXPECT_TRUE(same(kept[i]->localToWorldMatrix(), fresh[i]->localToWorldMatrix()));
+            EXPECT_TRUE(same(kept[i]->up(), fresh[i]->up()));
+        }
+        Destroy(&fresh[0]->sceneObject());
+    }
+}

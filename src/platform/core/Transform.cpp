@@ -6,6 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -48,51 +51,68 @@ bool IsIdentityPose(const Vector3& p, const Quaternion& q, const Vector3& s) {
 // that -0 comes out as 0. Only finite parents: there an infinity times 0 would
 // spread NaN through its row, so they take the product.
 bool TimesIdentity(const Matrix4x4& parent, Matrix4x4& out) {
+#if defined(__SSE2__) || defined(_M_X64)
+    // A column at a time: the same IEEE additions, four to an instruction,
+    // and one test of all sixteen entries. x - x is 0 for a finite x and NaN
+    // for an infinity or a NaN, and a NaN stays NaN through the sums.
+    const __m128 c0 = _mm_loadu_ps(parent.m[0]), c1 = _mm_loadu_ps(parent.m[1]);
+    const __m128 c2 = _mm_loadu_ps(parent.m[2]), c3 = _mm_loadu_ps(parent.m[3]);
+    const __m128 probe = _mm_add_ps(_mm_add_ps(_mm_sub_ps(c0, c0), _mm_sub_ps(c1, c1)),
+                                    _mm_add_ps(_mm_sub_ps(c2, c2), _mm_sub_ps(c3, c3)));
+    if (_mm_movemask_ps(_mm_cmpunord_ps(probe, probe)) != 0) return false;
+    const __m128 zero = _mm_setzero_ps();
+    _mm_storeu_ps(out.m[0], _mm_add_ps(c0, zero));
+    _mm_storeu_ps(out.m[1], _mm_add_ps(c1, zero));
+    _mm_storeu_ps(out.m[2], _mm_add_ps(c2, zero));
+    _mm_storeu_ps(out.m[3], _mm_add_ps(c3, zero));
+#else
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
             if (!std::isfinite(parent.m[c][r])) return false;
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) out.m[c][r] = parent.m[c][r] + 0.0f;
+#endif
     return true;
 }
 
 } // namespace
 
-const Matrix4x4& Transform::localToWorldMatrix() const {
-    const std::uint64_t stamp = Stamp();
-    if (matrixStamp_ != stamp) {
+void Transform::DeriveMatrix(std::uint64_t stamp) const {
+    if (!parent_) {
+        world_ = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    } else {
+        const Matrix4x4& p = stamp_ < stamp ? parent_->MatrixAt(stamp) : parent_->localToWorldMatrix();
         // Grouping objects (a vehicle's axles, a folder of wheels) usually sit
         // at their parent's pose; their matrix is the parent's.
-        if (!parent_ || !IsIdentityPose(localPosition_, localRotation_, localScale_) ||
-            !TimesIdentity(parent_->localToWorldMatrix(), world_)) {
-            const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-            world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
-        }
-        matrixStamp_ = stamp;
+        if (!IsIdentityPose(localPosition_, localRotation_, localScale_) || !TimesIdentity(p, world_))
+            world_ = p * Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
     }
-    return world_;
+    matrixStamp_ = stamp;
 }
 
 Vector3 Transform::position() const {
-    if (matrixStamp_ == Stamp()) return {world_.m[3][0], world_.m[3][1], world_.m[3][2]};
+    const std::uint64_t parentStamp = ParentStamp();
+    if (matrixStamp_ == (stamp_ > parentStamp ? stamp_ : parentStamp))
+        return {world_.m[3][0], world_.m[3][1], world_.m[3][2]};
     if (!parent_) return localPosition_;
     // The translation column of parent * TRS(local), summed exactly as the
     // matrix product sums it; the rotation and scale do not enter it.
     // Written out, as the compiler keeps the loop form as loops; the terms are
     // added from 0 in the same order, so the bits are the product's.
-    const Matrix4x4& p = parent_->localToWorldMatrix();
+    const Matrix4x4& p = parent_->MatrixAt(parentStamp);
     const float x = localPosition_.x, y = localPosition_.y, z = localPosition_.z;
     auto row = [&](int r) { return 0.0f + p.m[0][r] * x + p.m[1][r] * y + p.m[2][r] * z + p.m[3][r] * 1.0f; };
     return {row(0), row(1), row(2)};
 }
 
-Quaternion Transform::rotation() const {
-    const std::uint64_t stamp = Stamp();
-    if (rotationStamp_ != stamp) {
-        worldRotation_ = parent_ ? (parent_->rotation() * localRotation_).Normalized() : localRotation_;
-        rotationStamp_ = stamp;
+void Transform::DeriveRotation(std::uint64_t stamp) const {
+    if (parent_) {
+        const Quaternion& pr = stamp_ < stamp ? parent_->RotationAt(stamp) : parent_->RotationAt(parent_->Stamp());
+        worldRotation_ = (pr * localRotation_).Normalized();
+    } else {
+        worldRotation_ = localRotation_;
     }
-    return worldRotation_;
+    rotationStamp_ = stamp;
 }
 
 Vector3 Transform::lossyScale() const {

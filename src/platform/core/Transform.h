@@ -32,7 +32,7 @@ public:
 
     // --- world pose ---
     Vector3 position() const;
-    Quaternion rotation() const;
+    Quaternion rotation() const { return RotationAt(Stamp()); }
     Vector3 lossyScale() const;
     void SetPosition(const Vector3& p);
     void SetRotation(const Quaternion& q);
@@ -44,7 +44,7 @@ public:
     Vector3 right() const { return rotation() * Vector3::Right(); }
     Vector3 up() const { return rotation() * Vector3::Up(); }
 
-    const Matrix4x4& localToWorldMatrix() const;
+    const Matrix4x4& localToWorldMatrix() const { return MatrixAt(Stamp()); }
     Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
     Vector3 TransformPoint(const Vector3& p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
     Vector3 InverseTransformPoint(const Vector3& p) const;
@@ -87,6 +87,23 @@ private:
         for (const Transform* p = parent_; p; p = p->parent_) s = p->stamp_ > s ? p->stamp_ : s;
         return s;
     }
+    // The parent's Stamp(), 0 without one; this one's is the later of it and stamp_.
+    std::uint64_t ParentStamp() const { return parent_ ? parent_->Stamp() : 0; }
+    // The world matrix and rotation for a Stamp() the caller has already
+    // taken: a read walks the chain once, not once more for the parent.
+    // Every stamp is a tick of its own, so when stamp_ is earlier than the
+    // Stamp() the parent's Stamp() is that same value, and is not walked for.
+    // The current case is inline; deriving anew is out of line.
+    const Matrix4x4& MatrixAt(std::uint64_t stamp) const {
+        if (matrixStamp_ != stamp) DeriveMatrix(stamp);
+        return world_;
+    }
+    const Quaternion& RotationAt(std::uint64_t stamp) const {
+        if (rotationStamp_ != stamp) DeriveRotation(stamp);
+        return worldRotation_;
+    }
+    void DeriveMatrix(std::uint64_t stamp) const;
+    void DeriveRotation(std::uint64_t stamp) const;
 
     SceneObject* owner_;
     Transform* parent_ = nullptr;
