@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 using namespace engine;
 
 TEST(Rotation, EulerComposesYawPitchRoll) {
@@ -52,4 +55,52 @@ TEST(Rotation, LookRotationAndMatrices) {
     EXPECT_NEAR(Quaternion::Angle(Quaternion::Slerp(Quaternion::Identity(), Quaternion::Euler(0, 90, 0), 0.5f),
                                   Quaternion::Euler(0, 45, 0)),
                 0.0f, 0.05f);
+}
+
+// The product's bits are part of every world pose: each entry must be summed
+// from 0 over k = 0..3 in that order, whatever form the code takes, including
+// for signed zeros, values that overflow, denormals and non-finite entries.
+TEST(Rotation, MatrixProductSumsEachEntryInOrderToTheBit) {
+    auto reference = [](const Matrix4x4& a, const Matrix4x4& b) {
+        Matrix4x4 r;
+        for (int c = 0; c < 4; ++c)
+            for (int row = 0; row < 4; ++row) {
+                float s = 0.0f;
+                for (int k = 0; k < 4; ++k) s += a.m[k][row] * b.m[c][k];
+                r.m[c][row] = s;
+            }
+        return r;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    auto filled = [](float a, float b, float c, float d) {
+        Matrix4x4 x;
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row) x.m[col][row] = (col + row) % 4 == 0 ? a : (col + row) % 4 == 1 ? b : (col + row) % 4 == 2 ? c : d;
+        return x;
+    };
+    struct Case {
+        const char* name;
+        Matrix4x4 a, b;
+    };
+    const Case cases[] = {
+        {"poses", Matrix4x4::TRS({1, 2, 3}, Quaternion::Euler(10, 20, 30), {2, 3, 4}),
+         Matrix4x4::TRS({-0.78f, 0.3f, 1.36f}, Quaternion::Euler(0, 0, 90), {0.66f, 0.22f, 0.66f})},
+        {"rounding order", filled(1e8f, 1.0f, -1e8f, 3.0f), filled(1.0f, 1.0f, 1.0f, 1.0f)},
+        {"signed zeros", filled(-0.0f, 0.0f, -0.0f, -1.0f), filled(0.0f, -0.0f, -0.0f, 0.0f)},
+        {"overflow", filled(3e38f, 3e38f, -3e38f, 1.0f), filled(10.0f, 10.0f, 1.0f, -10.0f)},
+        {"denormals", filled(tiny, -tiny, 1e-30f, 2.0f), filled(1e-10f, tiny, -1.0f, 0.5f)},
+        {"infinity", filled(inf, 0.0f, 1.0f, -inf), Matrix4x4::Identity()},
+        {"NaN", filled(nan, 1.0f, 2.0f, 3.0f), filled(0.0f, 1.0f, -0.0f, 2.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Matrix4x4 got = c.a * c.b;
+        const Matrix4x4 want = reference(c.a, c.b);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof(Matrix4x4)), 0);
+        const Matrix4x4 turned = c.b * c.a;
+        const Matrix4x4 turnedWant = reference(c.b, c.a);
+        EXPECT_EQ(std::memcmp(&turned, &turnedWant, sizeof(Matrix4x4)), 0);
+    }
 }

@@ -4,6 +4,9 @@
 #include "platform/math/Mathf.h"
 
 #include <cmath>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -43,12 +46,27 @@ Matrix4x4 Matrix4x4::Orthographic(float halfHeight, float aspect, float n, float
 
 Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
     Matrix4x4 r;
+#if defined(__SSE2__) || defined(_M_X64)
+    // A result column is this matrix's columns weighted by o's column: the
+    // four rows of an entry's sum go side by side, each lane adding from 0 in
+    // the order k = 0..3 with the same IEEE operations as the plain loop
+    // below, so the bits are the loop's (which the compiler kept as loops).
+    const __m128 a0 = _mm_loadu_ps(m[0]), a1 = _mm_loadu_ps(m[1]), a2 = _mm_loadu_ps(m[2]), a3 = _mm_loadu_ps(m[3]);
+    for (int c = 0; c < 4; ++c) {
+        __m128 s = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(a0, _mm_set1_ps(o.m[c][0])));
+        s = _mm_add_ps(s, _mm_mul_ps(a1, _mm_set1_ps(o.m[c][1])));
+        s = _mm_add_ps(s, _mm_mul_ps(a2, _mm_set1_ps(o.m[c][2])));
+        s = _mm_add_ps(s, _mm_mul_ps(a3, _mm_set1_ps(o.m[c][3])));
+        _mm_storeu_ps(r.m[c], s);
+    }
+#else
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row) {
             float s = 0.0f;
             for (int k = 0; k < 4; ++k) s += m[k][row] * o.m[c][k];
             r.m[c][row] = s;
         }
+#endif
     return r;
 }
 
