@@ -162,7 +162,7 @@ TEST(Transform, ReadsAfterChangesAnywhereInAChainMatchAFreshChain) {
     };
     Transform* kept[3];
     build("kept", pose, kept);
-    enum class Read { Position, Rotation, Matrix };
+    enum class Read { Position, Rotation, Matrix, WorldPose };
     struct Step {
         const char* name;
         int level; // changed
@@ -177,6 +177,8 @@ TEST(Transform, ReadsAfterChangesAnywhereInAChainMatchAFreshChain) {
         {"leaf moved, rotation read", 2, {{0.7f, -0.25f, 2.0f}, Quaternion::Euler(0.0f, 15.0f, 90.0f), {0.66f, 0.22f, 0.66f}}, Read::Rotation},
         {"group back on, position read", 1, {{}, Quaternion::Identity(), {1, 1, 1}}, Read::Position},
         {"root scaled, matrix read", 0, {{4.0f, 0.0f, -1.0f}, Quaternion::Euler(5.0f, 50.0f, 0.0f), {2, 1, -1}}, Read::Matrix},
+        {"root moved, whole pose read", 0, {{-3.0f, 1.0f, 8.0f}, Quaternion::Euler(5.0f, 90.0f, 0.0f), {2, 1, -1}}, Read::WorldPose},
+        {"leaf turned, whole pose read", 2, {{0.7f, -0.25f, 2.0f}, Quaternion::Euler(30.0f, 15.0f, 90.0f), {0.66f, 0.22f, 0.66f}}, Read::WorldPose},
     };
     auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
     for (const Step& s : steps) {
@@ -188,11 +190,22 @@ TEST(Transform, ReadsAfterChangesAnywhereInAChainMatchAFreshChain) {
         case Read::Position: (void)kept[2]->position(); break;
         case Read::Rotation: (void)kept[2]->rotation(); break;
         case Read::Matrix: (void)kept[2]->localToWorldMatrix(); break;
+        case Read::WorldPose: {
+            Vector3 p, s;
+            Quaternion q;
+            kept[2]->GetWorldPose(p, q, s);
+        } break;
         }
         Transform* fresh[3];
         build("fresh", pose, fresh);
         for (int i = 2; i >= 0; --i) {
             SCOPED_TRACE(i);
+            Vector3 at, scale;
+            Quaternion turn;
+            kept[i]->GetWorldPose(at, turn, scale);
+            EXPECT_TRUE(same(at, fresh[i]->position()));
+            EXPECT_TRUE(same(turn, fresh[i]->rotation()));
+            EXPECT_TRUE(same(scale, fresh[i]->lossyScale()));
             EXPECT_TRUE(same(kept[i]->position(), fresh[i]->position()));
             EXPECT_TRUE(same(kept[i]->rotation(), fresh[i]->rotation()));
             EXPECT_TRUE(same(kept[i]->localToWorldMatrix(), fresh[i]->localToWorldMatrix()));

@@ -92,8 +92,11 @@ void Transform::DeriveMatrix(std::uint64_t stamp) const {
 
 Vector3 Transform::position() const {
     const std::uint64_t parentStamp = ParentStamp();
-    if (matrixStamp_ == (stamp_ > parentStamp ? stamp_ : parentStamp))
-        return {world_.m[3][0], world_.m[3][1], world_.m[3][2]};
+    return PositionAt(stamp_ > parentStamp ? stamp_ : parentStamp, parentStamp);
+}
+
+Vector3 Transform::PositionAt(std::uint64_t stamp, std::uint64_t parentStamp) const {
+    if (matrixStamp_ == stamp) return {world_.m[3][0], world_.m[3][1], world_.m[3][2]};
     if (!parent_) return localPosition_;
     // The translation column of parent * TRS(local), summed exactly as the
     // matrix product sums it; the rotation and scale do not enter it.
@@ -119,6 +122,21 @@ Vector3 Transform::lossyScale() const {
     Vector3 s = localScale_;
     for (const Transform* p = parent_; p; p = p->parent_) s = Vector3::Scale(s, p->localScale_);
     return s;
+}
+
+void Transform::GetWorldPose(Vector3& position, Quaternion& rotation, Vector3& lossyScale) const {
+    // The scale is multiplied up the chain in lossyScale()'s order while the
+    // walk takes the stamps.
+    std::uint64_t parentStamp = 0;
+    Vector3 s = localScale_;
+    for (const Transform* p = parent_; p; p = p->parent_) {
+        parentStamp = p->stamp_ > parentStamp ? p->stamp_ : parentStamp;
+        s = Vector3::Scale(s, p->localScale_);
+    }
+    const std::uint64_t stamp = stamp_ > parentStamp ? stamp_ : parentStamp;
+    lossyScale = s;
+    rotation = RotationAt(stamp);
+    position = PositionAt(stamp, parentStamp);
 }
 
 void Transform::SetPosition(const Vector3& p) {

@@ -34,6 +34,9 @@ public:
     Vector3 position() const;
     Quaternion rotation() const { return RotationAt(Stamp()); }
     Vector3 lossyScale() const;
+    // position(), rotation() and lossyScale() from one walk up the chain, the
+    // same values to the bit, for callers that need more than one of them.
+    void GetWorldPose(Vector3& position, Quaternion& rotation, Vector3& lossyScale) const;
     void SetPosition(const Vector3& p);
     void SetRotation(const Quaternion& q);
     void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
@@ -103,6 +106,7 @@ private:
         return worldRotation_;
     }
     void DeriveMatrix(std::uint64_t stamp) const;
+    Vector3 PositionAt(std::uint64_t stamp, std::uint64_t parentStamp) const;
     void DeriveRotation(std::uint64_t stamp) const;
 
     SceneObject* owner_;

@@ -126,10 +126,12 @@ void TORVA_Axle::AntiRoll() {
         float travel = 1.0f; // 0 at full compression, 1 fully extended
     };
     auto side = [](const TORVA_WheelCollider& wheel, const engine::WheelCollider& physical) {
-        const engine::Transform& t = wheel.transform();
-        Side s{t.position(), t.up()};
+        engine::Vector3 position, lossyScale;
+        engine::Quaternion rotation;
+        wheel.transform().GetWorldPose(position, rotation, lossyScale);
+        Side s{position, rotation * engine::Vector3::Up()};
         if (wheel.isGrounded) {
-            const float scale = t.lossyScale().y;
+            const float scale = lossyScale.y;
             const float along = engine::Vector3::Dot(wheel.wheelHit.point - s.position, s.up);
             const float y = scale != 0.0f ? along / scale : 0.0f;
             s.travel = (-y - physical.radius()) / physical.suspensionDistance();
