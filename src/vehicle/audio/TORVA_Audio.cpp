@@ -198,18 +198,21 @@ void TORVA_Audio::Engine() {
     // engine reads as at the top of it whenever it turns.
     const float revs = R > 0.0f ? Clamp01(r / R) : (r > 0.0f ? 1.0f : 0.0f);
     const float fuel = car->fuelInput_V;
+    // Each loop's source is looked up once per frame: made on first need,
+    // started again whenever it is not playing.
+    auto loop = [&](const EngineSound& layer, engine::ObjectRef<engine::AudioSource>& source,
+                    const engine::ObjectRef<engine::AudioClip>& clip) {
+        engine::AudioSource* s = source.Get();
+        if (!s && clip) {
+            s = Create(layer.localPosition, clip.Get(), layer.minDistance, layer.maxDistance, 0.0f, true, false, false);
+            source = s;
+        }
+        if (s && !s->IsPlaying()) s->Play();
+        return s;
+    };
     for (EngineSound& layer : engineSounds) {
-        if (!layer.audioSourceOn && layer.audioClipOn)
-            layer.audioSourceOn = Create(layer.localPosition, layer.audioClipOn.Get(), layer.minDistance,
-                                         layer.maxDistance, 0.0f, true, false, false);
-        if (engine::AudioSource* s = layer.audioSourceOn.Get(); s && !s->IsPlaying()) s->Play();
-        if (!layer.audioSourceOff && layer.audioClipOff)
-            layer.audioSourceOff = Create(layer.localPosition, layer.audioClipOff.Get(), layer.minDistance,
-                                          layer.maxDistance, 0.0f, true, false, false);
-        if (engine::AudioSource* s = layer.audioSourceOff.Get(); s && !s->IsPlaying()) s->Play();
-
-        engine::AudioSource* on = layer.audioSourceOn.Get();
-        engine::AudioSource* off = layer.audioSourceOff.Get();
+        engine::AudioSource* on = loop(layer, layer.audioSourceOn, layer.audioClipOn);
+        engine::AudioSource* off = loop(layer, layer.audioSourceOff, layer.audioClipOff);
         if (!on || !off) continue;
 
         SetPitch(*on, layer.minPitch + (layer.maxPitch - layer.minPitch) * revs);
