@@ -108,6 +108,8 @@ TEST_F(AudioScene, ASourceAtRestNoticesEveryWayItCanMoveAgain) {
          {10.0f, 0.0f, 2.5f}, 60.0f},
         {"its emitter, from outside", [](AudioSource& s, SceneObject&) { s.Emitter().SetPosition({0.0f, 9.0f, 0.0f}); },
          {10.0f, 0.0f, 1.5f}, 0.0f},
+        {"its emitter's velocity, from outside",
+         [](AudioSource& s, SceneObject&) { s.Emitter().SetVelocity({0.0f, 0.0f, 5.0f}); }, {10.0f, 0.0f, 1.5f}, 0.0f},
         {"while disabled",
          [](AudioSource& s, SceneObject&) {
              s.SetEnabled(false);

@@ -24,8 +24,9 @@ bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, s
 
 void AudioSource::Follow(bool jump) {
     const Transform& t = transform();
-    // The emitter's own position is checked too, as its setter is public.
-    if (atRest_ && !jump && havePosition_ && t.version() == restVersion_ && SameBits(emitter_.Position(), lastPosition_))
+    // The emitter's own position and velocity are checked too, as their setters are public.
+    if (atRest_ && !jump && havePosition_ && t.version() == restVersion_ && SameBits(emitter_.Position(), lastPosition_) &&
+        SameBits(emitter_.Velocity(), Vector3::Zero()))
         return;
     const Vector3 p = t.position();
     const float dt = Time::deltaTime();
