@@ -191,36 +191,27 @@ struct RayResult : btCollisionWorld::RayResultCallback {
     btVector3 normal;
 };
 
-// A direction turned into an object's frame. The probes of a vehicle mostly share
-// their directions (one suspension direction for all, one axle for a wheel and its
-// look-ahead), so the last turn is kept and reused while the same bits come in.
-struct TurnCache {
+// A direction turned by an object's basis, kept while the same bits come in. The
+// probes of a vehicle mostly share their directions (one suspension direction for
+// all, one axle for a wheel and its look-ahead), and the wheels of a vehicle on one
+// face of a box all meet it with the same normal. `Unit` makes the answer unit
+// length: contact normals are used as directions of the world.
+template <bool Unit>
+struct LastTurn {
     btVector3 from, to;
     bool valid = false;
     const btVector3& Turn(const btMatrix3x3& basis, const btVector3& v) {
         if (!valid || !SameBits(v, from)) {
             from = v;
             to = basis * v;
+            if constexpr (Unit) to.normalize();
             valid = true;
         }
         return to;
     }
 };
-
-// A contact normal turned into the world and made unit. The wheels of a vehicle on
-// one face of a box all meet it with the same normal, so the last one is kept.
-struct NormalCache {
-    btVector3 from, to;
-    bool valid = false;
-    const btVector3& World(const btMatrix3x3& basis, const btVector3& n) {
-        if (!valid || !SameBits(n, from)) {
-            from = n;
-            to = (basis * n).normalized();
-            valid = true;
-        }
-        return to;
-    }
-};
+using TurnCache = LastTurn<false>;
+using NormalCache = LastTurn<true>;
 
 // The probe's sweep in the frame whose inverse is `inv`.
 wheelcast::Sweep LocalSweep(const WheelProbe& p, const btTransform& inv, TurnCache& dirs, TurnCache& axles) {
@@ -315,7 +306,7 @@ void CastShape(WheelProbe& p, const wheelcast::Sweep& local, const btCollisionOb
         return;
     }
     }
-    if (c.found && (!hadBefore || c.t < before)) p.Take(c, xf, normals.World(xf.getBasis(), c.normal), collider, object);
+    if (c.found && (!hadBefore || c.t < before)) p.Take(c, xf, normals.Turn(xf.getBasis(), c.normal), collider, object);
 }
 
 struct CandidateCollector : btBroadphaseAabbCallback {
