@@ -114,7 +114,6 @@ struct WheelProbe {
     int layer = 0;
     wheelcast::Contact best;  // world
     int collider = -1;
-    const btCollisionObject* object = nullptr;
     // The wheel's steered frame in the world (its axle is the sweep's), for the step
     // after the cast; a look-ahead leaves them unset.
     btVector3 up, forward;
@@ -124,10 +123,9 @@ struct WheelProbe {
     btVector3 localLo, localHi;
     wheelcast::Contact localContact;
 
-    // Takes a contact found in the frame `xf` of `by` as the nearest so far; its
-    // normal in the world is `worldNormal`.
-    void Take(const wheelcast::Contact& c, const btTransform& xf, const btVector3& worldNormal, int byCollider,
-              const btCollisionObject* by) {
+    // Takes a contact found in the frame `xf` of collider `byCollider` as the
+    // nearest so far; its normal in the world is `worldNormal`.
+    void Take(const wheelcast::Contact& c, const btTransform& xf, const btVector3& worldNormal, int byCollider) {
         best.found = true;
         best.t = c.t;
         best.point = xf * c.point;
@@ -135,7 +133,6 @@ struct WheelProbe {
         best.triangle = c.triangle;
         best.edge = c.edge;
         collider = byCollider;
-        object = by;
     }
 };
 
@@ -283,7 +280,6 @@ void CastShape(WheelProbe& p, const wheelcast::Sweep& local, const btCollisionOb
             if (ground && (!p.best.found || t < p.best.t)) {
                 p.best = {true, t, sr.point, n, -1, false};
                 p.collider = collider;
-                p.object = object;
                 return;
             }
         }
@@ -300,13 +296,12 @@ void CastShape(WheelProbe& p, const wheelcast::Sweep& local, const btCollisionOb
             if (-n.dot(p.sweep.dir) >= wheel::kMinGroundNormalDot && (!p.best.found || t < p.best.t)) {
                 p.best = {true, t, from + p.sweep.dir * tr, n, -1, false};
                 p.collider = collider;
-                p.object = object;
             }
         }
         return;
     }
     }
-    if (c.found && (!hadBefore || c.t < before)) p.Take(c, xf, normals.Turn(xf.getBasis(), c.normal), collider, object);
+    if (c.found && (!hadBefore || c.t < before)) p.Take(c, xf, normals.Turn(xf.getBasis(), c.normal), collider);
 }
 
 struct CandidateCollector : btBroadphaseAabbCallback {
@@ -497,7 +492,7 @@ void CastConcave(const WorldState& s, VehicleRecord& v, const btCollisionObject*
         }
         for (std::uint32_t k : near) wheelcast::SweepTriangleEdges(p.local, tris[k], c);
         if (!c.found || (p.best.found && !(c.t < p.best.t))) continue;
-        p.Take(c, xf, (xf.getBasis() * c.normal).normalized(), collider, o);
+        p.Take(c, xf, (xf.getBasis() * c.normal).normalized(), collider);
     }
 }
 
@@ -821,7 +816,6 @@ void WorldState::StepVehicles(float dt) {
             WheelProbe& p = probes[i];
             p.best = wheelcast::Contact{};
             p.collider = -1;
-            p.object = nullptr;
             p.layer = ws.layer;
             WheelState& ws0 = wr.state;
             if (wr.inputs.steerAngle != ws0.cachedSteer) {
@@ -885,7 +879,6 @@ void WorldState::StepVehicles(float dt) {
                 a.probe.layer = p.layer;
                 a.probe.best = wheelcast::Contact{};
                 a.probe.collider = -1;
-                a.probe.object = nullptr;
                 allMin.setMin(a.probe.aabbMin);
                 allMax.setMax(a.probe.aabbMax);
             }
