@@ -140,14 +140,43 @@ struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
     }
 };
 
+namespace {
+// A body the solver would turn into one of its own: dynamic, or kinematic for its
+// velocity. Anything else stands for the fixed body and is left untouched.
+bool Moves(const btRigidBody* body) { return body && (body->getInvMass() != 0 || body->isKinematicObject()); }
+} // namespace
+
 void ImpulseSolver::IntegrateAlone(btCollisionObject** bodies, int count, const btContactSolverInfo& info) {
     // As a solve of these bodies alone with no rows: its setup converts the bodies
     // (forces and the gyroscopic term become impulses), its iterations find
-    // nothing, and its finish writes the bodies back and empties the pools.
-    m_fixedBodyId = -1;
-    convertBodies(bodies, count, info);
-    writeBackBodies(0, m_tmpSolverBodyPool.size(), info);
-    m_tmpSolverBodyPool.resizeNoInitialize(0);
+    // nothing, and its finish writes the bodies back. Each body only meets its own
+    // solver body there, so this does the same arithmetic in the same order body
+    // by body, without the solver's pool.
+    const btScalar dt = info.m_timeStep;
+    const btVector3 none(0, 0, 0); // the solver body's velocity change, none without rows
+    for (int i = 0; i < count; ++i) {
+        bodies[i]->setCompanionId(-1);
+        btRigidBody* body = btRigidBody::upcast(bodies[i]);
+        if (!Moves(body)) continue;
+        btVector3 linear = body->getTotalForce() * body->getInvMass() * dt;
+        btVector3 angular = body->getTotalTorque() * body->getInvInertiaTensorWorld() * dt;
+        if (body->getInvMass() != 0) {
+            const int flags = body->getFlags();
+            if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT)
+                angular -= body->computeGyroscopicForceExplicit(info.m_maxGyroscopicForce) * body->getInvInertiaTensorWorld() * dt;
+            if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD) angular += body->computeGyroscopicImpulseImplicit_World(dt);
+            if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) angular += body->computeGyroscopicImpulseImplicit_Body(dt);
+        }
+        const btVector3 v = body->getLinearVelocity() + none;
+        const btVector3 w = body->getAngularVelocity() + none;
+        body->setLinearVelocity(v + linear);
+        body->setAngularVelocity(w + angular);
+        // Without a push or turn the solver hands back the transform it took.
+        if (info.m_splitImpulse) {
+            const btTransform t = body->getWorldTransform();
+            body->setWorldTransform(t);
+        }
+    }
 }
 
 // Bullet's island manager with its two passes over every collision object of a
