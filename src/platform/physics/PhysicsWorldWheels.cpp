@@ -221,9 +221,9 @@ wheelcast::Sweep LocalSweep(const WheelProbe& p, const btTransform& inv, TurnCac
 
 // One shape of one collider, at its world transform xf, met by the probe's sweep
 // turned into the shape's frame (`local`); the caller has found its box overlapping
-// the probe's. `boxHalfExtents` is the box's, when the caller has it at hand.
+// the probe's.
 void CastShape(WheelProbe& p, const wheelcast::Sweep& local, const btCollisionObject* object, const btCollisionShape* shape,
-               const btTransform& xf, int collider, NormalCache& normals, const btVector3* boxHalfExtents = nullptr) {
+               const btTransform& xf, int collider, NormalCache& normals) {
     wheelcast::Contact c;
     if (p.best.found) {
         c.found = true; // only something nearer counts
@@ -238,11 +238,7 @@ void CastShape(WheelProbe& p, const wheelcast::Sweep& local, const btCollisionOb
         break;
     }
     case BOX_SHAPE_PROXYTYPE: {
-        if (boxHalfExtents) {
-            wheelcast::SweepBox(local, *boxHalfExtents, c);
-        } else {
-            wheelcast::SweepBox(local, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), c);
-        }
+        wheelcast::SweepBox(local, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), c);
         break;
     }
     case TRIANGLE_MESH_SHAPE_PROXYTYPE:
@@ -356,6 +352,7 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
     btTransform inverse;
     TurnCache dirs, axles;
     NormalCache normals;
+    wheelcast::Sweep local;
     int layer = -1;
     bool mayTouch = false;
     for (int i = 0; i < n; ++i) {
@@ -370,7 +367,25 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
             inverse = xf.inverse();
             inverted = true;
         }
-        CastShape(p, LocalSweep(p, inverse, dirs, axles), o, shape, xf, collider, normals, box ? &halfExtents : nullptr);
+        if (!box) {
+            CastShape(p, LocalSweep(p, inverse, dirs, axles), o, shape, xf, collider, normals);
+            continue;
+        }
+        // CastShape's box case, written out: every wheel on a box (a road, a ramp)
+        // comes here every step, so the sweep is turned into the box's frame in
+        // place and the contact taken without the shape dispatch.
+        local.start = inverse * p.sweep.start;
+        local.dir = dirs.Turn(inverse.getBasis(), p.sweep.dir);
+        local.axle = axles.Turn(inverse.getBasis(), p.sweep.axle);
+        local.length = p.sweep.length;
+        local.radius = p.sweep.radius;
+        local.halfWidth = p.sweep.halfWidth;
+        local.reach = p.sweep.reach;
+        wheelcast::Contact c;
+        c.found = p.best.found; // only something nearer counts
+        c.t = p.best.found ? p.best.t : 0.0f;
+        wheelcast::SweepBox(local, halfExtents, c);
+        if (c.found && (!p.best.found || c.t < p.best.t)) p.Take(c, xf, normals.Turn(xf.getBasis(), c.normal), collider);
     }
 }
 
@@ -787,9 +802,14 @@ void WorldState::StepVehicles(float dt) {
         btRigidBody& rb = *b.rb;
         v.constraint->ClearRows();
         if (v.sprungMassDirty) ComputeSprungMasses(*this, v);
+        // The tables are read through plain pointers from here on: the step's many
+        // stores could otherwise be taken to move them, and each look-up be made again.
+        const std::size_t wheelCount = v.wheels.size();
+        const std::uint32_t* const ids = v.wheels.data();
+        WheelRecord* const table = wheels.data();
         bool wake = false;
-        for (std::uint32_t w : v.wheels) {
-            const WheelRecord& wr = wheels[w];
+        for (std::size_t i = 0; i < wheelCount; ++i) {
+            const WheelRecord& wr = table[ids[i]];
             if (InputsChanged(wr.inputs, wr.state.lastInputs) || wr.inputs.motorTorque != 0.0f) wake = true;
         }
         if (rb.getActivationState() == ISLAND_SLEEPING) {
@@ -807,13 +827,19 @@ void WorldState::StepVehicles(float dt) {
         // One sweep per wheel, one broad-phase query for all of them. The wheels' frames
         // were worked out for their seats already if the body is where it was then.
         const bool seated = v.seatsValid && SameBits(v.seatTransform, xf);
-        probes.resize(v.wheels.size());
-        ahead.resize(v.wheels.size());
+        probes.resize(wheelCount);
+        ahead.resize(wheelCount);
+        WheelProbe* const probe = probes.data();
+        AheadProbe* const aheadOf = ahead.data();
+        // Convex things per wheel; meshes and terrains once for the whole vehicle.
+        // Room for every wheel's look-ahead too, so the first fast step does not grow it.
+        castList.clear();
+        castList.reserve(2 * wheelCount);
         btVector3 allMin(1e30f, 1e30f, 1e30f), allMax(-1e30f, -1e30f, -1e30f);
-        for (std::size_t i = 0; i < v.wheels.size(); ++i) {
-            WheelRecord& wr = wheels[v.wheels[i]];
+        for (std::size_t i = 0; i < wheelCount; ++i) {
+            WheelRecord& wr = table[ids[i]];
             const WheelSettings& ws = wr.settings;
-            WheelProbe& p = probes[i];
+            WheelProbe& p = probe[i];
             p.best = wheelcast::Contact{};
             p.collider = -1;
             p.layer = ws.layer;
@@ -860,8 +886,10 @@ void WorldState::StepVehicles(float dt) {
             p.aabbMax.setMax(end);
             p.aabbMin -= btVector3(reach, reach, reach);
             p.aabbMax += btVector3(reach, reach, reach);
-            ahead[i].active = false;
+            AheadProbe& a = aheadOf[i];
+            a.active = false;
             if (!ws.enabled) continue;
+            castList.push_back(&p);
             allMin.setMin(p.aabbMin);
             allMax.setMax(p.aabbMax);
             // Moving more than half a radius per step: look where the step ends too.
@@ -869,7 +897,6 @@ void WorldState::StepVehicles(float dt) {
             const btVector3 across = motion - p.sweep.dir * motion.dot(p.sweep.dir);
             if (!kinematic && across.length() > 0.5f * ws.radius) {
                 // The same sweep moved on; what the cast fills in starts empty.
-                AheadProbe& a = ahead[i];
                 a.active = true;
                 a.probe.sweep = p.sweep;
                 a.probe.sweep.start += motion;
@@ -881,6 +908,7 @@ void WorldState::StepVehicles(float dt) {
                 a.probe.collider = -1;
                 allMin.setMin(a.probe.aabbMin);
                 allMax.setMax(a.probe.aabbMax);
+                castList.push_back(&a.probe);
             }
         }
         v.seatsValid = false; // the step moves what the seats were worked out from
@@ -892,16 +920,6 @@ void WorldState::StepVehicles(float dt) {
             collect.ownGroup = b.group;
             collect.out = &candidates;
             broadphase->aabbTest(allMin, allMax, collect);
-        }
-
-        // Convex things per wheel; meshes and terrains once for the whole vehicle.
-        // Room for every wheel's look-ahead too, so the first fast step does not grow it.
-        castList.clear();
-        castList.reserve(2 * v.wheels.size());
-        for (std::size_t i = 0; i < v.wheels.size(); ++i) {
-            if (!wheels[v.wheels[i]].settings.enabled) continue;
-            castList.push_back(&probes[i]);
-            if (ahead[i].active) castList.push_back(&ahead[i].probe);
         }
         for (const btCollisionObject* o : candidates) {
             const int n = static_cast<int>(castList.size());
@@ -916,17 +934,19 @@ void WorldState::StepVehicles(float dt) {
 
         // The tyres are solved together once every wheel has its contact; each wheel
         // queues its tyre and where the force goes.
-        tyreIn.resize(v.wheels.size());
-        tyreOut.resize(v.wheels.size());
-        tyreScatter.resize(v.wheels.size());
+        tyreIn.resize(wheelCount);
+        tyreOut.resize(wheelCount);
+        tyreScatter.resize(wheelCount);
+        TyreInput* const tyreInput = tyreIn.data();
+        TyreScatter* const scatter = tyreScatter.data();
         std::size_t tyres = 0;
         // The least body mass a tyre force is taken to move, whatever the wheel's sprung share.
-        const float minMref = 0.05f * b.desc.mass / static_cast<float>(v.wheels.size());
-        for (std::size_t i = 0; i < v.wheels.size(); ++i) {
-            WheelRecord& wr = wheels[v.wheels[i]];
+        const float minMref = 0.05f * b.desc.mass / static_cast<float>(wheelCount);
+        for (std::size_t i = 0; i < wheelCount; ++i) {
+            WheelRecord& wr = table[ids[i]];
             const WheelSettings& ws = wr.settings;
             WheelState& st = wr.state;
-            WheelProbe& p = probes[i];
+            const WheelProbe& p = probe[i];
             const WheelInputs in = wr.inputs;
             st.lastInputs = in;
             if (!ws.enabled) {
@@ -936,7 +956,7 @@ void WorldState::StepVehicles(float dt) {
                 st.lateralAnchored = st.longitudinalAnchored = false;
                 continue;
             }
-            const WheelProbe* aheadHit = ahead[i].active && ahead[i].probe.best.found ? &ahead[i].probe : nullptr;
+            const WheelProbe* aheadHit = aheadOf[i].active && aheadOf[i].probe.best.found ? &aheadOf[i].probe : nullptr;
 
             const float r = ws.radius;
             const float d = ws.suspensionDistance;
@@ -954,7 +974,7 @@ void WorldState::StepVehicles(float dt) {
 
             const float mref = std::max(st.sprungMass, minMref);
             // Every field of the tyre's input is written here, grounded or not.
-            TyreInput& tin = tyreIn[tyres];
+            TyreInput& tin = tyreInput[tyres];
             tin.vx = tin.vy = tin.load = 0.0f;
             tin.omega = st.omega;
             tin.motorTorque = in.motorTorque;
@@ -969,42 +989,23 @@ void WorldState::StepVehicles(float dt) {
             tin.substeps = substeps;
             tin.holdLongitudinal = tin.holdLateral = false;
 
-            // Solver rows of the bump stop: it acts like a rigid contact along the ground's
-            // normal, armed a little before the stop (this step's own forces may still
-            // push the wheel there), and speculatively for the ground the step ends on.
             const btVector3 app = centre + bu * wr.appOffset;
             const btVector3 arm = app - com;
-            auto addBumpRows = [&](const btVector3& groundVelocity, float compressionSpeed) {
-                if (kinematic) return;
-                if (p.best.found) {
-                    const btVector3 bn = p.best.normal;
-                    const float along = std::max(bu.dot(bn), wheel::kMinGroundNormalDot);
-                    const float predicted = rawCompression + compressionSpeed * dt;
-                    if (predicted > kBumpArming * d) {
-                        float push = rawCompression > d ? kBumpGain * (rawCompression - d) * along / dt
-                                                        : -(d - rawCompression) * along / dt;
-                        push = std::min(push, kMaxBumpSpeed);
-                        v.constraint->AddRow({bn, arm, groundVelocity.dot(bn) + push, 0.0f, SIMD_INFINITY});
-                    }
-                }
-                if (aheadHit) {
-                    const WheelProbe& a = *aheadHit;
-                    const float aheadCompression = a.travel - a.best.t;
-                    if (aheadCompression > d) {
-                        const btVector3 an = a.best.normal;
-                        const float rise = (aheadCompression - d) * std::max(bu.dot(an), wheel::kMinGroundNormalDot);
-                        const btVector3 now = rb.getVelocityInLocalPoint(arm);
-                        v.constraint->AddRow({an, arm, now.dot(an) + rise / dt, 0.0f, SIMD_INFINITY});
-                    }
-                }
-            };
+            // The bump stop's rows take the ground's velocity and how fast the wheel
+            // closes on it; a grounded wheel also holds its patch (below).
+            bool bump = false;
+            btVector3 bumpGroundVelocity(0, 0, 0);
+            float closing = 0.0f;
+            bool holdLong = false, holdLat = false;
+            float lo = 0.0f, hi = 0.0f, maxY = 0.0f;
+            btVector3 bf, bs, groundAtContact, drift(0, 0, 0);
 
             st.posePlanes = 0;
             if (!st.grounded) {
                 st.hit = WheelGroundHit{};
                 st.lateralAnchored = st.longitudinalAnchored = false;
-                tyreScatter[tyres] = TyreScatter{};
-                tyreScatter[tyres++].wheel = &st;
+                scatter[tyres] = TyreScatter{};
+                scatter[tyres++].wheel = &st;
                 auto keepPlane = [&](const wheelcast::Contact& c) {
                     st.posePlanePoint[st.posePlanes] = FromBt(c.point);
                     st.posePlaneNormal[st.posePlanes] = FromBt(c.normal);
@@ -1015,103 +1016,128 @@ void WorldState::StepVehicles(float dt) {
                 if (aheadHit) keepPlane(aheadHit->best);
                 if (p.best.found || aheadHit) {
                     int groundBody = p.collider >= 0 ? colliders[static_cast<std::size_t>(p.collider)].body : -1;
-                    const btVector3 gv = p.best.found ? GroundVelocity(*this, groundBody, p.best.point) : btVector3(0, 0, 0);
-                    const float speedDown = -(rb.getVelocityInLocalPoint(centre - com) - gv).dot(bu);
-                    addBumpRows(gv, speedDown);
+                    bumpGroundVelocity = p.best.found ? GroundVelocity(*this, groundBody, p.best.point) : btVector3(0, 0, 0);
+                    closing = -(rb.getVelocityInLocalPoint(centre - com) - bumpGroundVelocity).dot(bu);
+                    bump = true;
                 }
-                continue;
+            } else {
+                const btVector3 q = p.best.point;
+                const btVector3& bn = p.best.normal;
+                const Vector3 n = FromBt(bn);
+                auto groundVelocity = [&](const btVector3& at) {
+                    return ground ? ground->getVelocityInLocalPoint(at - ground->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+                };
+                const btVector3 groundAtCentre = groundVelocity(centre);
+                const btVector3 bodyAtCentre = rb.getVelocityInLocalPoint(centre - com);
+                const float compressionSpeed = -(bodyAtCentre - groundAtCentre).dot(bu);
+
+                // Suspension: the sprung weight at the target position, plus spring and damper
+                // around it; bounded so a stiff spring cannot blow up at a long step.
+                const float gUp = std::max(0.0f, -gravity.dot(bu));
+                const float spring = std::min(ws.suspensionSpring.spring, mref / (dt * dt));
+                const float damper = std::min(ws.suspensionSpring.damper, mref / dt);
+                float load = st.sprungMass * gUp + spring * (st.compression - wr.targetCompression) + damper * compressionSpeed;
+                if (!(load > 0.0f)) load = 0.0f;
+                tin.load = load;
+
+                // Contact frame in the ground plane.
+                const Vector3 forward = FromBt(p.forward);
+                Vector3 fwdG = forward - n * Vector3::Dot(forward, n);
+                if (fwdG.SqrMagnitude() < 1e-8f) fwdG = Vector3::Cross(FromBt(p.sweep.axle), n);
+                fwdG = fwdG.Normalized();
+                const Vector3 sideG = Vector3::Cross(n, fwdG).Normalized();
+                bf = ToBt(fwdG);
+                bs = ToBt(sideG);
+                groundAtContact = groundVelocity(q);
+                const btVector3 rel = rb.getVelocityInLocalPoint(q - com) - groundAtContact;
+                const float vx = rel.dot(bf), vy = rel.dot(bs);
+                tin.vx = vx;
+                tin.vy = vy;
+
+                const float maxX = wr.forwardGrip * load;
+                maxY = wr.sidewaysGrip * load;
+
+                // Static grip: a slow tyre's patch is held by the solver, with the
+                // friction limit as the bound, instead of creeping on a speed-divided slip.
+                const bool slow = std::fabs(vx) < wheel::kStaticSpeed && std::fabs(vy) < wheel::kStaticSpeed && load > 0.0f;
+                holdLat = slow && !kinematic;
+                lo = std::max(-maxX, (in.motorTorque - in.brakeTorque) / r);
+                hi = std::min(maxX, (in.motorTorque + in.brakeTorque) / r);
+                holdLong = holdLat && in.brakeTorque > std::fabs(in.motorTorque) && std::fabs(st.omega * r) < wheel::kStaticSpeed &&
+                           lo < 0.0f && hi > 0.0f;
+                tin.holdLateral = holdLat;
+                tin.holdLongitudinal = holdLong;
+
+                // Anchor of the patch, in the ground's frame so a moving ground carries it.
+                auto toGround = [&](const btVector3& pw) {
+                    if (!ground) return FromBt(pw);
+                    return FromBt(ground->getWorldTransform().inverse() * pw);
+                };
+                auto fromGround = [&](const Vector3& pl) {
+                    if (!ground) return ToBt(pl);
+                    return ground->getWorldTransform() * ToBt(pl);
+                };
+                if (holdLat || holdLong) {
+                    if (!(st.lateralAnchored || st.longitudinalAnchored)) st.anchorLocal = toGround(q);
+                    drift = fromGround(st.anchorLocal) - q;
+                    drift -= bn * drift.dot(bn);
+                    if (!holdLong) drift -= bf * drift.dot(bf); // rolling: only the side is held
+                    if (!holdLat) drift -= bs * drift.dot(bs);
+                    // Still sliding to a stop, or dragged off its anchor: hold where it is now.
+                    if (drift.length() > wheel::kAnchorSlipDistance || rel.length() > wheel::kAnchorSpeed) drift = btVector3(0, 0, 0);
+                    st.anchorLocal = toGround(q + drift);
+                }
+                st.lateralAnchored = holdLat;
+                st.longitudinalAnchored = holdLong;
+
+                scatter[tyres++] = {&st, ground, true, holdLong, holdLat, load, bu, bf, bs, arm, app};
+
+                st.hit.point = FromBt(q);
+                st.hit.normal = n;
+                st.hit.forwardDir = fwdG;
+                st.hit.sidewaysDir = sideG;
+                st.hit.force = load;
+                st.hit.collider = ColliderHandle(p.collider);
+                st.posePlanes = 1;
+                st.posePlanePoint[0] = st.hit.point;
+                st.posePlaneNormal[0] = n;
+                st.posePlaneEdge[0] = p.best.edge;
+                if (aheadHit) {
+                    st.posePlanes = 2;
+                    st.posePlanePoint[1] = FromBt(aheadHit->best.point);
+                    st.posePlaneNormal[1] = FromBt(aheadHit->best.normal);
+                    st.posePlaneEdge[1] = aheadHit->best.edge;
+                }
+                bumpGroundVelocity = groundAtContact;
+                closing = compressionSpeed;
+                bump = true;
             }
+            if (kinematic || !bump) continue;
 
-            const btVector3 q = p.best.point;
-            const btVector3& bn = p.best.normal;
-            const Vector3 n = FromBt(bn);
-            auto groundVelocity = [&](const btVector3& at) {
-                return ground ? ground->getVelocityInLocalPoint(at - ground->getCenterOfMassPosition()) : btVector3(0, 0, 0);
-            };
-            const btVector3 groundAtCentre = groundVelocity(centre);
-            const btVector3 bodyAtCentre = rb.getVelocityInLocalPoint(centre - com);
-            const float compressionSpeed = -(bodyAtCentre - groundAtCentre).dot(bu);
-
-            // Suspension: the sprung weight at the target position, plus spring and damper
-            // around it; bounded so a stiff spring cannot blow up at a long step.
-            const float gUp = std::max(0.0f, -gravity.dot(bu));
-            const float spring = std::min(ws.suspensionSpring.spring, mref / (dt * dt));
-            const float damper = std::min(ws.suspensionSpring.damper, mref / dt);
-            float load = st.sprungMass * gUp + spring * (st.compression - wr.targetCompression) + damper * compressionSpeed;
-            if (!(load > 0.0f)) load = 0.0f;
-            tin.load = load;
-
-            // Contact frame in the ground plane.
-            const Vector3 forward = FromBt(p.forward);
-            Vector3 fwdG = forward - n * Vector3::Dot(forward, n);
-            if (fwdG.SqrMagnitude() < 1e-8f) fwdG = Vector3::Cross(FromBt(p.sweep.axle), n);
-            fwdG = fwdG.Normalized();
-            const Vector3 sideG = Vector3::Cross(n, fwdG).Normalized();
-            const btVector3 bf = ToBt(fwdG), bs = ToBt(sideG);
-            const btVector3 groundAtContact = groundVelocity(q);
-            const btVector3 rel = rb.getVelocityInLocalPoint(q - com) - groundAtContact;
-            const float vx = rel.dot(bf), vy = rel.dot(bs);
-            tin.vx = vx;
-            tin.vy = vy;
-
-            const float maxX = wr.forwardGrip * load;
-            const float maxY = wr.sidewaysGrip * load;
-
-            // Static grip: a slow tyre's patch is held by the solver, with the
-            // friction limit as the bound, instead of creeping on a speed-divided slip.
-            const bool slow = std::fabs(vx) < wheel::kStaticSpeed && std::fabs(vy) < wheel::kStaticSpeed && load > 0.0f;
-            const bool holdLat = slow && !kinematic;
-            const float lo = std::max(-maxX, (in.motorTorque - in.brakeTorque) / r);
-            const float hi = std::min(maxX, (in.motorTorque + in.brakeTorque) / r);
-            const bool holdLong = holdLat && in.brakeTorque > std::fabs(in.motorTorque) &&
-                                  std::fabs(st.omega * r) < wheel::kStaticSpeed && lo < 0.0f && hi > 0.0f;
-            tin.holdLateral = holdLat;
-            tin.holdLongitudinal = holdLong;
-
-            // Anchor of the patch, in the ground's frame so a moving ground carries it.
-            auto toGround = [&](const btVector3& pw) {
-                if (!ground) return FromBt(pw);
-                return FromBt(ground->getWorldTransform().inverse() * pw);
-            };
-            auto fromGround = [&](const Vector3& pl) {
-                if (!ground) return ToBt(pl);
-                return ground->getWorldTransform() * ToBt(pl);
-            };
-            btVector3 drift(0, 0, 0);
-            if (holdLat || holdLong) {
-                if (!(st.lateralAnchored || st.longitudinalAnchored)) st.anchorLocal = toGround(q);
-                drift = fromGround(st.anchorLocal) - q;
-                drift -= bn * drift.dot(bn);
-                if (!holdLong) drift -= bf * drift.dot(bf); // rolling: only the side is held
-                if (!holdLat) drift -= bs * drift.dot(bs);
-                // Still sliding to a stop, or dragged off its anchor: hold where it is now.
-                if (drift.length() > wheel::kAnchorSlipDistance || rel.length() > wheel::kAnchorSpeed) drift = btVector3(0, 0, 0);
-                st.anchorLocal = toGround(q + drift);
+            // Solver rows of the bump stop: it acts like a rigid contact along the ground's
+            // normal, armed a little before the stop (this step's own forces may still
+            // push the wheel there), and speculatively for the ground the step ends on.
+            if (p.best.found) {
+                const btVector3 bn = p.best.normal;
+                const float along = std::max(bu.dot(bn), wheel::kMinGroundNormalDot);
+                const float predicted = rawCompression + closing * dt;
+                if (predicted > kBumpArming * d) {
+                    float push = rawCompression > d ? kBumpGain * (rawCompression - d) * along / dt : -(d - rawCompression) * along / dt;
+                    push = std::min(push, kMaxBumpSpeed);
+                    v.constraint->AddRow({bn, arm, bumpGroundVelocity.dot(bn) + push, 0.0f, SIMD_INFINITY});
+                }
             }
-            st.lateralAnchored = holdLat;
-            st.longitudinalAnchored = holdLong;
-
-            tyreScatter[tyres++] = {&st, ground, true, holdLong, holdLat, load, bu, bf, bs, arm, app};
-
-            st.hit.point = FromBt(q);
-            st.hit.normal = n;
-            st.hit.forwardDir = fwdG;
-            st.hit.sidewaysDir = sideG;
-            st.hit.force = load;
-            st.hit.collider = ColliderHandle(p.collider);
-            st.posePlanes = 1;
-            st.posePlanePoint[0] = st.hit.point;
-            st.posePlaneNormal[0] = n;
-            st.posePlaneEdge[0] = p.best.edge;
             if (aheadHit) {
-                st.posePlanes = 2;
-                st.posePlanePoint[1] = FromBt(aheadHit->best.point);
-                st.posePlaneNormal[1] = FromBt(aheadHit->best.normal);
-                st.posePlaneEdge[1] = aheadHit->best.edge;
+                const WheelProbe& a = *aheadHit;
+                const float aheadCompression = a.travel - a.best.t;
+                if (aheadCompression > d) {
+                    const btVector3 an = a.best.normal;
+                    const float rise = (aheadCompression - d) * std::max(bu.dot(an), wheel::kMinGroundNormalDot);
+                    const btVector3 now = rb.getVelocityInLocalPoint(arm);
+                    v.constraint->AddRow({an, arm, now.dot(an) + rise / dt, 0.0f, SIMD_INFINITY});
+                }
             }
-
-            if (kinematic) continue;
-            addBumpRows(groundAtContact, compressionSpeed);
+            // The patch held by the solver, after the bump stop.
             if (holdLong)
                 v.constraint->AddRow({bf, arm, groundAtContact.dot(bf) + kAnchorGain * drift.dot(bf) / dt, lo * dt, hi * dt});
             if (holdLat)
@@ -1119,10 +1145,11 @@ void WorldState::StepVehicles(float dt) {
         }
 
         // All wheels share the step's sub-steps, so their tyres solve side by side.
-        SolveTyres(tyreIn.data(), tyreOut.data(), static_cast<int>(tyres));
+        SolveTyres(tyreInput, tyreOut.data(), static_cast<int>(tyres));
+        const TyreOutput* const solved = tyreOut.data();
         for (std::size_t k = 0; k < tyres; ++k) {
-            const TyreScatter& t = tyreScatter[k];
-            const TyreOutput& out = tyreOut[k];
+            const TyreScatter& t = scatter[k];
+            const TyreOutput& out = solved[k];
             WheelState& st = *t.wheel;
             st.omega = t.holdLong ? 0.0f : out.omega;
             st.spinAngle = WrapDegrees(st.spinAngle + st.omega * dt * Mathf::Rad2Deg);

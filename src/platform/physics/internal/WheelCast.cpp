@@ -3,6 +3,7 @@
 #include "platform/physics/internal/WheelModel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace engine::wheelcast {
@@ -281,49 +282,63 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
     static const int faceAxis[6] = {2, 2, 0, 0, 1, 1};
     static const float faceSign[6] = {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
     static const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
-    // A face out of the sweep's reach can give no contact: the tyre meets a face
-    // within 3 reaches of its centre, an edge or the centre line within a radius.
-    // The room also covers the rounding of far-off casts (a few 1e-4 of the
-    // coordinates) and the inside test's tolerance on faces of at least 5 cm.
-    const btVector3 end = s.start + s.dir * s.length;
-    btVector3 lo = s.start, hi = s.start;
-    lo.setMin(end);
-    hi.setMax(end);
     const float hx = h.x(), hy = h.y(), hz = h.z();
-    float extent = hx;
-    extent = std::max(extent, std::max(hy, hz));
-    extent = std::max(extent, std::max(std::max(std::fabs(lo.x()), std::fabs(lo.y())), std::fabs(lo.z())));
-    extent = std::max(extent, std::max(std::max(std::fabs(hi.x()), std::fabs(hi.y())), std::fabs(hi.z())));
-    const float room = 3.0f * s.reach + 0.1f + 0.01f * extent;
-    lo -= btVector3(room, room, room);
-    hi += btVector3(room, room, room);
-    const bool cull = std::min(hx, std::min(hy, hz)) >= 0.05f && std::isfinite(room);
-    // Only faces turned towards the sweep, and in its reach, can be met first. A face
-    // is in reach when its plane is and the box spans the reach along the other two
-    // axes. Written out per axis: this runs for every wheel on a box every step.
-    const bool spanX = hx >= lo.x() && -hx <= hi.x();
-    const bool spanY = hy >= lo.y() && -hy <= hi.y();
-    const bool spanZ = hz >= lo.z() && -hz <= hi.z();
-    auto inReachAt = [&](float at, float dir, float low, float high, bool spanA, bool spanB) {
-        if (!(at * dir <= 0.0f)) return false;
-        return !cull || (at >= low && at <= high && spanA && spanB);
-    };
-    const bool inReach[6] = {inReachAt(-hz, s.dir.z(), lo.z(), hi.z(), spanX, spanY),
-                             inReachAt(hz, s.dir.z(), lo.z(), hi.z(), spanX, spanY),
-                             inReachAt(-hx, s.dir.x(), lo.x(), hi.x(), spanY, spanZ),
-                             inReachAt(hx, s.dir.x(), lo.x(), hi.x(), spanY, spanZ),
-                             inReachAt(hy, s.dir.y(), lo.y(), hi.y(), spanZ, spanX),
-                             inReachAt(-hy, s.dir.y(), lo.y(), hi.y(), spanZ, spanX)};
-    int count = 0, only = -1;
-    for (int f = 0; f < 6; ++f) {
-        if (inReach[f]) {
-            ++count;
-            only = f;
+    const float dx = s.dir.x(), dy = s.dir.y(), dz = s.dir.z();
+    // Only faces turned towards the sweep, and in its reach, can be met first. Bit f
+    // of `met` is face f: a set of bits rather than a list, as this runs for every
+    // wheel on a box every step.
+    unsigned met = 0;
+    met |= static_cast<unsigned>(-hz * dz <= 0.0f) << 0;
+    met |= static_cast<unsigned>(hz * dz <= 0.0f) << 1;
+    met |= static_cast<unsigned>(-hx * dx <= 0.0f) << 2;
+    met |= static_cast<unsigned>(hx * dx <= 0.0f) << 3;
+    met |= static_cast<unsigned>(hy * dy <= 0.0f) << 4;
+    met |= static_cast<unsigned>(-hy * dy <= 0.0f) << 5;
+    if (std::min(hx, std::min(hy, hz)) >= 0.05f) {
+        // A face out of the sweep's reach can give no contact: the tyre meets a face
+        // within 3 reaches of its centre, an edge or the centre line within a radius.
+        // The room also covers the rounding of far-off casts (a few 1e-4 of the
+        // coordinates) and the inside test's tolerance on faces of at least 5 cm.
+        const btVector3 end = s.start + s.dir * s.length;
+        btVector3 lo = s.start, hi = s.start;
+        lo.setMin(end);
+        hi.setMax(end);
+        float extent = hx;
+        extent = std::max(extent, std::max(hy, hz));
+        extent = std::max(extent, std::max(std::max(std::fabs(lo.x()), std::fabs(lo.y())), std::fabs(lo.z())));
+        extent = std::max(extent, std::max(std::max(std::fabs(hi.x()), std::fabs(hi.y())), std::fabs(hi.z())));
+        const float room = 3.0f * s.reach + 0.1f + 0.01f * extent;
+        if (std::isfinite(room)) {
+            lo -= btVector3(room, room, room);
+            hi += btVector3(room, room, room);
+            // A face is in reach when its plane is and the box spans the reach along
+            // the other two axes.
+            const bool spanX = hx >= lo.x() && -hx <= hi.x();
+            const bool spanY = hy >= lo.y() && -hy <= hi.y();
+            const bool spanZ = hz >= lo.z() && -hz <= hi.z();
+            auto within = [](float at, float low, float high) { return at >= low && at <= high; };
+            unsigned near = 0;
+            if (spanX && spanY) {
+                near |= static_cast<unsigned>(within(-hz, lo.z(), hi.z())) << 0;
+                near |= static_cast<unsigned>(within(hz, lo.z(), hi.z())) << 1;
+            }
+            if (spanY && spanZ) {
+                near |= static_cast<unsigned>(within(-hx, lo.x(), hi.x())) << 2;
+                near |= static_cast<unsigned>(within(hx, lo.x(), hi.x())) << 3;
+            }
+            if (spanZ && spanX) {
+                near |= static_cast<unsigned>(within(hy, lo.y(), hi.y())) << 4;
+                near |= static_cast<unsigned>(within(-hy, lo.y(), hi.y())) << 5;
+            }
+            met &= near;
+            // A tyre on a big box has one face in reach (the road on a box, the ground
+            // under a ramp): the face decides alone, without its triangles.
+            if (met != 0 && (met & (met - 1)) == 0) {
+                const int only = std::countr_zero(met);
+                if (SweepBoxFace(s, h, faceAxis[only], faceSign[only], best)) return;
+            }
         }
     }
-    // A tyre on a big box has one face in reach (the road on a box, the ground
-    // under a ramp): the face decides alone, without its triangles.
-    if (cull && count == 1 && SweepBoxFace(s, h, faceAxis[only], faceSign[only], best)) return;
     // The twelve triangles of the faces in reach; the face diagonals only ever
     // touch later than the face they lie in.
     const btVector3 p[8] = {btVector3(-h.x(), -h.y(), -h.z()), btVector3(h.x(), -h.y(), -h.z()),
@@ -331,7 +346,7 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
                             btVector3(-h.x(), -h.y(), h.z()),  btVector3(h.x(), -h.y(), h.z()),
                             btVector3(h.x(), h.y(), h.z()),    btVector3(-h.x(), h.y(), h.z())};
     for (int f = 0; f < 6; ++f) {
-        if (!inReach[f]) continue;
+        if (!((met >> f) & 1u)) continue;
         const btVector3& a = p[faces[f][0]];
         const btVector3& b = p[faces[f][1]];
         const btVector3& c = p[faces[f][2]];
