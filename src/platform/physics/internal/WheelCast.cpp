@@ -14,7 +14,7 @@ namespace {
 float Reach(const Sweep& s, float a, float rl) { return s.radius * rl + s.halfWidth * std::fabs(a); }
 
 // How far the tyre reaches from its centre towards a surface of normal n.
-float Support(const Sweep& s, const btVector3& n, btVector3& offset) {
+[[gnu::always_inline]] inline float Support(const Sweep& s, const btVector3& n, btVector3& offset) {
     const float a = n.dot(s.axle);
     btVector3 radial = n - s.axle * a;
     const float rl = radial.length();
@@ -274,14 +274,33 @@ bool SweepBoxFace(const Sweep& s, const btVector3& h, int axis, float sign, Cont
     return true;
 }
 
+// The twelve triangles of the faces in `met` (bit f for face f of SweepBox); the
+// face diagonals only ever touch later than the face they lie in. Apart from the
+// face's own test, so that test keeps a small frame.
+[[gnu::noinline]] void SweepBoxTriangles(const Sweep& s, const btVector3& h, unsigned met, Contact& best) {
+    static const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+    const btVector3 p[8] = {btVector3(-h.x(), -h.y(), -h.z()), btVector3(h.x(), -h.y(), -h.z()),
+                            btVector3(h.x(), h.y(), -h.z()),   btVector3(-h.x(), h.y(), -h.z()),
+                            btVector3(-h.x(), -h.y(), h.z()),  btVector3(h.x(), -h.y(), h.z()),
+                            btVector3(h.x(), h.y(), h.z()),    btVector3(-h.x(), h.y(), h.z())};
+    for (int f = 0; f < 6; ++f) {
+        if (!((met >> f) & 1u)) continue;
+        const btVector3& a = p[faces[f][0]];
+        const btVector3& b = p[faces[f][1]];
+        const btVector3& c = p[faces[f][2]];
+        const btVector3& d = p[faces[f][3]];
+        SweepTriangle(s, a, b, c, -1, best);
+        SweepTriangle(s, a, c, d, -1, best);
+    }
+}
+
 } // namespace
 
 void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
     // Face f lies on axis faceAxis[f] at faceSign[f] * h; its corners are listed
-    // around its outward direction.
+    // around its outward direction (see SweepBoxTriangles).
     static const int faceAxis[6] = {2, 2, 0, 0, 1, 1};
     static const float faceSign[6] = {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
-    static const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
     const float hx = h.x(), hy = h.y(), hz = h.z();
     const float dx = s.dir.x(), dy = s.dir.y(), dz = s.dir.z();
     // Only faces turned towards the sweep, and in its reach, can be met first. Bit f
@@ -339,21 +358,7 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
             }
         }
     }
-    // The twelve triangles of the faces in reach; the face diagonals only ever
-    // touch later than the face they lie in.
-    const btVector3 p[8] = {btVector3(-h.x(), -h.y(), -h.z()), btVector3(h.x(), -h.y(), -h.z()),
-                            btVector3(h.x(), h.y(), -h.z()),   btVector3(-h.x(), h.y(), -h.z()),
-                            btVector3(-h.x(), -h.y(), h.z()),  btVector3(h.x(), -h.y(), h.z()),
-                            btVector3(h.x(), h.y(), h.z()),    btVector3(-h.x(), h.y(), h.z())};
-    for (int f = 0; f < 6; ++f) {
-        if (!((met >> f) & 1u)) continue;
-        const btVector3& a = p[faces[f][0]];
-        const btVector3& b = p[faces[f][1]];
-        const btVector3& c = p[faces[f][2]];
-        const btVector3& d = p[faces[f][3]];
-        SweepTriangle(s, a, b, c, -1, best);
-        SweepTriangle(s, a, c, d, -1, best);
-    }
+    SweepBoxTriangles(s, h, met, best);
 }
 
 } // namespace engine::wheelcast
