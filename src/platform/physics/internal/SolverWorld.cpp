@@ -295,6 +295,15 @@ void SolverWorld::updateAabbs() {
     }
 }
 
+void SolverWorld::performDiscreteCollisionDetection() {
+    updateAabbs();
+    computeOverlappingPairs();
+    // Cars on their wheels touch nothing with their bodies most of the time: with
+    // no pair in the cache, Bullet's dispatch would walk an empty list.
+    btOverlappingPairCache* pairs = m_broadphasePairCache->getOverlappingPairCache();
+    if (pairs->getNumOverlappingPairs() > 0) m_dispatcher1->dispatchAllCollisionPairs(pairs, getDispatchInfo(), m_dispatcher1);
+}
+
 void SolverWorld::saveKinematicState(btScalar timeStep) {
     for (int i = 0; i < movable_.size(); ++i) {
         btRigidBody* body = btRigidBody::upcast(movable_[i]);

@@ -29,6 +29,8 @@ public:
 // passes over objects (boxes, kinematic velocities, islands) walk the objects
 // that can move instead of every object of the level.
 //
+// The narrow phase is only dispatched when the broad phase found a pair.
+//
 // Bullet's damping is left out where it is zero (the physics world applies drag
 // itself), and only bodies with continuous collision detection work out where
 // they would go for predictive contacts.
@@ -39,6 +41,7 @@ public:
     ~SolverWorld() override;
 
     void updateAabbs() override;
+    void performDiscreteCollisionDetection() override;
     void addCollisionObject(btCollisionObject* object, int group, int mask) override;
     void removeCollisionObject(btCollisionObject* object) override;
     void removeRigidBody(btRigidBody* body) override;
