@@ -216,6 +216,97 @@ struct SolverWorld::IslandManager : btSimulationIslandManager {
         }
     }
 
+    // Bullet's buildAndProcessIslands for split islands, run for our own island
+    // callback. Two things are left out: the sort of the union-find elements when
+    // every island is one body (ids strictly rising, which Bullet's quicksort
+    // leaves as they are: the usual case, each car an island of its own) and the
+    // profile samples. Everything else goes as in Bullet, in its order: islands
+    // fall asleep or wake together, kinematic bodies wake what they touch, and
+    // each island meets its manifolds.
+    void BuildAndProcess(btDispatcher* dispatcher, btCollisionWorld* world, IslandSolver& callback) {
+        if (!getSplitIslands() || world->getDispatchInfo().m_deterministicOverlappingPairs) {
+            buildAndProcessIslands(dispatcher, world, &callback);
+            return;
+        }
+        btCollisionObjectArray& all = world->getCollisionObjectArray();
+        btUnionFind& uf = getUnionFind();
+        const int n = uf.getNumElements();
+        SortIslands(uf, n);
+        for (int start = 0, end = 0; start < n; start = end) {
+            const int id = uf.getElement(start).m_id;
+            for (end = start + 1; end < n && uf.getElement(end).m_id == id; ++end) {
+            }
+            bool allSleeping = true;
+            for (int k = start; k < end && allSleeping; ++k) {
+                const btCollisionObject* o = all[uf.getElement(k).m_sz];
+                const int state = o->getActivationState();
+                if (o->getIslandTag() == id && (state == ACTIVE_TAG || state == DISABLE_DEACTIVATION)) allSleeping = false;
+            }
+            for (int k = start; k < end; ++k) {
+                btCollisionObject* o = all[uf.getElement(k).m_sz];
+                if (o->getIslandTag() != id) continue;
+                if (allSleeping) {
+                    o->setActivationState(ISLAND_SLEEPING);
+                } else if (o->getActivationState() == ISLAND_SLEEPING) {
+                    o->setActivationState(WANTS_DEACTIVATION);
+                    o->setDeactivationTime(0);
+                }
+            }
+        }
+        manifolds.resize(0);
+        const int count = dispatcher->getNumManifolds();
+        for (int i = 0; i < count; ++i) {
+            btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+            const btCollisionObject* a = m->getBody0();
+            const btCollisionObject* b = m->getBody1();
+            if (!((a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING))) continue;
+            if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
+            if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
+            if (dispatcher->needsResponse(a, b)) manifolds.push_back(m);
+        }
+        manifolds.quickSort([](const btPersistentManifold* l, const btPersistentManifold* r) { return IslandOf(*l) < IslandOf(*r); });
+        const int numManifolds = manifolds.size();
+        int firstManifold = 0;
+        for (int start = 0, end = 0; start < n; start = end) {
+            const int id = uf.getElement(start).m_id;
+            bodies.resize(0);
+            bool sleeping = true;
+            for (end = start; end < n && uf.getElement(end).m_id == id; ++end) {
+                btCollisionObject* o = all[uf.getElement(end).m_sz];
+                bodies.push_back(o);
+                if (o->isActive()) sleeping = false;
+            }
+            int lastManifold = firstManifold;
+            if (firstManifold < numManifolds && IslandOf(*manifolds[firstManifold]) == id)
+                for (lastManifold = firstManifold + 1; lastManifold < numManifolds && IslandOf(*manifolds[lastManifold]) == id; ++lastManifold) {
+                }
+            if (!sleeping)
+                callback.processIsland(&bodies[0], bodies.size(), lastManifold > firstManifold ? &manifolds[firstManifold] : nullptr,
+                                       lastManifold - firstManifold, id);
+            firstManifold = lastManifold;
+        }
+        bodies.resize(0);
+    }
+
+    // The union-find's own sort, which first points every element at its island.
+    static void SortIslands(btUnionFind& uf, int n) {
+        bool rising = true;
+        for (int i = 0; i < n; ++i) {
+            const int id = uf.find(i);
+            uf.getElement(i).m_id = id;
+            rising = rising && (i == 0 || uf.getElement(i - 1).m_id < id);
+        }
+        if (!rising) uf.sortIslands();
+    }
+
+    static int IslandOf(const btPersistentManifold& m) {
+        const int tag = m.getBody0()->getIslandTag();
+        return tag >= 0 ? tag : m.getBody1()->getIslandTag();
+    }
+
+    btAlignedObjectArray<btPersistentManifold*> manifolds; // of the islands still awake, by island
+    btAlignedObjectArray<btCollisionObject*> bodies;       // of the island being handed over
+
     static void MarkOutOfIslands(btCollisionObject* o) {
         o->setIslandTag(-1);
         o->setCompanionId(-2);
@@ -338,7 +429,7 @@ void SolverWorld::createPredictiveContacts(btScalar timeStep) {
 void SolverWorld::solveConstraints(btContactSolverInfo& info) {
     islands_->Setup(&info, solver_, m_constraints, &m_sortedConstraints, getDebugDrawer(), getCollisionWorld()->getDispatcher());
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
-    m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), islands_);
+    islandManager_->BuildAndProcess(getCollisionWorld()->getDispatcher(), getCollisionWorld(), *islands_);
     islands_->Finish();
     m_constraintSolver->allSolved(info, m_debugDrawer);
 }
