@@ -3,7 +3,9 @@
 // props, pushed by a kinematic body, on a joint, damped, thrown with continuous
 // collision detection, carrying a vehicle constraint with rows or without, until
 // they fall asleep, and while objects are removed and added between steps; and
-// every body ends each step in the island Bullet puts it in.
+// every body ends each step in the island Bullet puts it in. The same bodies
+// high in the air and without joints make a world where nothing touches
+// anything and every island is one body.
 #include "platform/physics/internal/SolverWorld.h"
 #include "platform/physics/internal/VehicleConstraint.h"
 
@@ -38,7 +40,9 @@ struct World {
     VehicleConstraint* chained = nullptr; // a row every other step, between two joints
     VehicleConstraint* perched = nullptr; // held up through its centre, pushed sideways by the kinematic body
 
-    World(bool ours, int batchSize) {
+    btScalar lift = 0; // of every body, apart from the ground and the props, which also stand further apart then
+
+    World(bool ours, int batchSize, bool apart) : lift(apart ? 500.0f : 0.0f) {
         if (ours) {
             auto* s = new ImpulseSolver;
             solver.reset(s);
@@ -69,18 +73,15 @@ struct World {
         Add({6, 0.8f, 0}, {0.5f, 0.2f, 0.1f}); // falls onto the ground
         btRigidBody& a = Add({12, 20, 0}, {0, 2, 0});
         btRigidBody& b = Add({14, 20, 0}, {1, 0, 0});
-        constraints.push_back(std::make_unique<btPoint2PointConstraint>(a, b, btVector3(1, 0, 0), btVector3(-1, 0, 0)));
-        world->addConstraint(constraints.back().get(), true);
+        Join(a, b);
         // A chain of three with a vehicle in the middle: one island, several
         // constraints, solved in the order Bullet gives them.
         btRigidBody& p = Add({0, 25, 8}, {0.5f, 0, 0});
         btRigidBody& q = Add({2, 25, 8}, {0, 0.5f, 0});
         btRigidBody& r = Add({4, 25, 8}, {0, 0, 0.5f});
-        constraints.push_back(std::make_unique<btPoint2PointConstraint>(p, q, btVector3(1, 0, 0), btVector3(-1, 0, 0)));
-        world->addConstraint(constraints.back().get(), true);
+        Join(p, q);
         chained = AddVehicle(q);
-        constraints.push_back(std::make_unique<btPoint2PointConstraint>(q, r, btVector3(1, 0, 0), btVector3(-1, 0, 0)));
-        world->addConstraint(constraints.back().get(), true);
+        Join(q, r);
         held = AddVehicle(Add({-6, 10, 0}, {0.3f, 0.1f, 0.0f}));
         idle = AddVehicle(Add({-12, 40, 0}, {0.0f, 4.0f, 1.0f}));
         blinks = AddVehicle(Add({-18, 12, 0}, {1.0f, 0.0f, 0.5f}));
@@ -125,10 +126,16 @@ struct World {
         boxShape.calculateLocalInertia(900.0f, inertia);
         bodies.push_back(std::make_unique<btRigidBody>(900.0f, nullptr, &boxShape, inertia));
         btRigidBody& body = *bodies.back();
-        body.setWorldTransform(btTransform(btQuaternion(btVector3(1, 2, 3).normalized(), 0.4f), at));
+        body.setWorldTransform(btTransform(btQuaternion(btVector3(1, 2, 3).normalized(), 0.4f), lift != 0 ? at * 3 + btVector3(0, lift, 0) : at));
         body.setAngularVelocity(spin);
         world->addRigidBody(&body);
         return body;
+    }
+
+    void Join(btRigidBody& a, btRigidBody& b) {
+        if (lift != 0) return;
+        constraints.push_back(std::make_unique<btPoint2PointConstraint>(a, b, btVector3(1, 0, 0), btVector3(-1, 0, 0)));
+        world->addConstraint(constraints.back().get(), true);
     }
 
     VehicleConstraint* AddVehicle(btRigidBody& body) {
@@ -169,11 +176,17 @@ TEST(SolverWorld, StepsEveryKindOfIslandAsBulletsOwnWorldDoes) {
     const struct {
         const char* what;
         int batchSize;
-    } cases[] = {{"islands batched", 128}, {"a few islands a batch", 3}, {"each island alone", 1}};
+        bool apart;
+    } cases[] = {{"islands batched", 128, false},
+                 {"a few islands a batch", 3, false},
+                 {"each island alone", 1, false},
+                 {"touching nothing, islands batched", 128, true},
+                 {"touching nothing, each island alone", 1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        World bullet(false, c.batchSize);
-        World ours(true, c.batchSize);
+        World bullet(false, c.batchSize, c.apart);
+        World ours(true, c.batchSize, c.apart);
+        bool touched = false;
         bool slept = false;
         float spin = 0.0f; // of the tumbling box, high in the air
         for (int step = 0; step < 400; ++step) {
@@ -187,9 +200,14 @@ TEST(SolverWorld, StepsEveryKindOfIslandAsBulletsOwnWorldDoes) {
                 slept = slept || ours.bodies[i]->getActivationState() == ISLAND_SLEEPING;
             }
             if (step == 60) spin = ours.bodies[0]->getAngularVelocity().length();
+            touched = touched || ours.world->getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs() > 0;
         }
+        // Up in the air no body ever comes near another.
+        EXPECT_EQ(touched, !c.apart);
         // The resting box falls asleep on the way, so a sleeping island is covered too.
-        EXPECT_TRUE(slept);
+        if (!c.apart) {
+            EXPECT_TRUE(slept);
+        }
         // The box alone in the air really tumbled: forces, torques and the gyroscopic term were at work.
         EXPECT_GT(spin, 1.0f);
     }
