@@ -395,6 +395,19 @@ void SolverWorld::performDiscreteCollisionDetection() {
     if (pairs->getNumOverlappingPairs() > 0) m_dispatcher1->dispatchAllCollisionPairs(pairs, getDispatchInfo(), m_dispatcher1);
 }
 
+void SolverWorld::synchronizeMotionStates() {
+    // The physics world reads its bodies' poses itself after the step, so they
+    // carry no motion state: this skips Bullet's call for each body to find that out.
+    if (m_synchronizeAllMotionStates) {
+        btDiscreteDynamicsWorld::synchronizeMotionStates();
+        return;
+    }
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->getMotionState() && body->isActive()) synchronizeSingleMotionState(body);
+    }
+}
+
 void SolverWorld::saveKinematicState(btScalar timeStep) {
     for (int i = 0; i < movable_.size(); ++i) {
         btRigidBody* body = btRigidBody::upcast(movable_[i]);

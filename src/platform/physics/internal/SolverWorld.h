@@ -29,7 +29,8 @@ public:
 // passes over objects (boxes, kinematic velocities, islands) walk the objects
 // that can move instead of every object of the level.
 //
-// The narrow phase is only dispatched when the broad phase found a pair.
+// The narrow phase is only dispatched when the broad phase found a pair, and
+// motion states are only looked at on bodies that have one.
 //
 // Bullet's damping is left out where it is zero (the physics world applies drag
 // itself), and only bodies with continuous collision detection work out where
@@ -42,6 +43,7 @@ public:
 
     void updateAabbs() override;
     void performDiscreteCollisionDetection() override;
+    void synchronizeMotionStates() override;
     void addCollisionObject(btCollisionObject* object, int group, int mask) override;
     void removeCollisionObject(btCollisionObject* object) override;
     void removeRigidBody(btRigidBody* body) override;
