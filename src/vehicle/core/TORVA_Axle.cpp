@@ -118,24 +118,29 @@ void TORVA_Axle::AntiRoll() {
         physicalRight->suspensionDistance() <= kMinimumSuspensionDistance)
         return;
 
-    // Each wheel's world pose is read once and serves both the travel and the
-    // force. The contact's height in the wheel's own frame is its distance
+    // Only a grounded end of the bar pushes: with both wheels in the air
+    // there is nothing to add.
+    if (!left->isGrounded && !right->isGrounded) return;
+
+    // A grounded wheel's world pose is read once and serves both the travel
+    // and the force; a wheel in the air counts as fully extended and needs
+    // none. The contact's height in the wheel's own frame is its distance
     // along the wheel's up axis, in the wheel's scale.
     struct Side {
         engine::Vector3 position, up;
         float travel = 1.0f; // 0 at full compression, 1 fully extended
     };
     auto side = [](const TORVA_WheelCollider& wheel, const engine::WheelCollider& physical) {
-        engine::Vector3 position, lossyScale;
+        Side s;
+        if (!wheel.isGrounded) return s;
+        engine::Vector3 lossyScale;
         engine::Quaternion rotation;
-        wheel.transform().GetWorldPose(position, rotation, lossyScale);
-        Side s{position, rotation * engine::Vector3::Up()};
-        if (wheel.isGrounded) {
-            const float scale = lossyScale.y;
-            const float along = engine::Vector3::Dot(wheel.wheelHit.point - s.position, s.up);
-            const float y = scale != 0.0f ? along / scale : 0.0f;
-            s.travel = (-y - physical.radius()) / physical.suspensionDistance();
-        }
+        wheel.transform().GetWorldPose(s.position, rotation, lossyScale);
+        s.up = rotation * engine::Vector3::Up();
+        const float scale = lossyScale.y;
+        const float along = engine::Vector3::Dot(wheel.wheelHit.point - s.position, s.up);
+        const float y = scale != 0.0f ? along / scale : 0.0f;
+        s.travel = (-y - physical.radius()) / physical.suspensionDistance();
         return s;
     };
     const Side l = side(*left, *physicalLeft);

@@ -229,8 +229,7 @@ void TORVA_WheelCollider::FixedUpdate() {
     if (!Enabled(physical)) return;
     Torque(*physical);
     Brake(*physical);
-    GroundLookup(*physical);
-    const Ground& ground = CurrentGround();
+    const Ground& ground = CurrentGround(GroundLookup(*physical));
     Friction(*physical, ground);
     // Marks and sound both follow the body's speed, and only while the wheel
     // slips past the ground's limit; one read serves both.
@@ -280,16 +279,16 @@ void TORVA_WheelCollider::Brake(engine::WheelCollider& physical) {
     brakeTorque = 0.0f;
 }
 
-void TORVA_WheelCollider::GroundLookup(const engine::WheelCollider& physical) {
+const TORVA_GroundMaterials* TORVA_WheelCollider::GroundLookup(const engine::WheelCollider& physical) {
     isGrounded = physical.GetGroundHit(wheelHit);
     if (!isGrounded || IsZero(wheelHit.point) || !wheelHit.collider) {
         groundIndex = 0;
-        return;
+        return nullptr;
     }
     const TORVA_GroundMaterials* materials = TORVAGroundMaterials();
     if (!materials) {
         groundIndex = 0;
-        return;
+        return nullptr;
     }
     const engine::PhysicMaterial* material = wheelHit.collider->sharedMaterial();
     bool matched = false;
@@ -299,7 +298,7 @@ void TORVA_WheelCollider::GroundLookup(const engine::WheelCollider& physical) {
             matched = true;
         }
     }
-    if (matched) return;
+    if (matched) return materials;
 
     TORVA_SceneManager* registry = SceneManager();
     if (registry && registry->terrainsInitialized) {
@@ -308,6 +307,7 @@ void TORVA_WheelCollider::GroundLookup(const engine::WheelCollider& physical) {
     } else {
         groundIndex = 0;
     }
+    return materials;
 }
 
 void TORVA_WheelCollider::TerrainLookup(const TORVA_GroundMaterials& materials, const engine::PhysicMaterial* material) {
@@ -359,8 +359,11 @@ void TORVA_WheelCollider::TerrainLookup(const TORVA_GroundMaterials& materials, 
     }
 }
 
-const TORVA_WheelCollider::Ground& TORVA_WheelCollider::CurrentGround() {
-    const TORVA_GroundMaterials* materials = TORVAGroundMaterials();
+const TORVA_WheelCollider::Ground& TORVA_WheelCollider::CurrentGround(const TORVA_GroundMaterials* known) {
+    // Nothing between the look-up and here can take the asset away, so the one
+    // it read is still the one to use. Without it the asset is asked for again:
+    // a missing one is looked for (and reported by the loader) on each read.
+    const TORVA_GroundMaterials* materials = known ? known : TORVAGroundMaterials();
     if (!materials || materials->frictions.empty()) {
         if (!reportedNoGrounds_) {
             reportedNoGrounds_ = true;

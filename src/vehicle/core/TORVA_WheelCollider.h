@@ -122,7 +122,9 @@ private:
 
     void Torque(engine::WheelCollider& physical);
     void Brake(engine::WheelCollider& physical);
-    void GroundLookup(const engine::WheelCollider& physical);
+    // Returns the ground materials when it read them (null when the wheel is
+    // off the ground or the asset is missing), for CurrentGround to reuse.
+    const TORVA_GroundMaterials* GroundLookup(const engine::WheelCollider& physical);
     void TerrainLookup(const TORVA_GroundMaterials& materials, const engine::PhysicMaterial* material);
     void Friction(engine::WheelCollider& physical, const Ground& ground);
     void Drift();
@@ -137,8 +139,9 @@ private:
     int AddSkidMark(const engine::Vector3& point, const engine::Vector3& normal, float intensity, float markWidth,
                     int lastIndex, int ground);
     // Entry `groundIndex` of the frictions, or a neutral ground when the list
-    // cannot serve it (an authoring error, reported once).
-    const Ground& CurrentGround();
+    // cannot serve it (an authoring error, reported once). `known` is the
+    // asset the ground look-up of this step already read, if any.
+    const Ground& CurrentGround(const TORVA_GroundMaterials* known);
     TORVA_SceneManager* SceneManager();
 
     [[gnu::noinline]] engine::WheelCollider* FindWheelCollider() const;
