@@ -238,13 +238,13 @@ void TORVA_WheelCollider::FixedUpdate() {
     SkidSound(ground, velocity);
 }
 
-engine::Vector3 TORVA_WheelCollider::BodyVelocity() {
+inline engine::Vector3 TORVA_WheelCollider::BodyVelocity() {
     TORVA_CarController* root = CarController();
     const engine::Rigidbody* body = root ? root->Rigid() : nullptr;
     return body ? body->velocity() : engine::Vector3::Zero();
 }
 
-void TORVA_WheelCollider::Torque(engine::WheelCollider& physical) {
+inline void TORVA_WheelCollider::Torque(engine::WheelCollider& physical) {
     const float t = motorTorque;
     float out = t;
     if (cutTractionESP != 0.0f) {
@@ -270,7 +270,7 @@ void TORVA_WheelCollider::Torque(engine::WheelCollider& physical) {
     motorTorque = 0.0f;
 }
 
-void TORVA_WheelCollider::Brake(engine::WheelCollider& physical) {
+inline void TORVA_WheelCollider::Brake(engine::WheelCollider& physical) {
     float b = brakeTorque;
     if (cutBrakeABS != 0.0f) b -= std::max(0.0f, b * cutBrakeABS);
     const float torque = std::max(b, 0.0f);
@@ -279,7 +279,7 @@ void TORVA_WheelCollider::Brake(engine::WheelCollider& physical) {
     brakeTorque = 0.0f;
 }
 
-const TORVA_GroundMaterials* TORVA_WheelCollider::GroundLookup(const engine::WheelCollider& physical) {
+inline const TORVA_GroundMaterials* TORVA_WheelCollider::GroundLookup(const engine::WheelCollider& physical) {
     isGrounded = physical.GetGroundHit(wheelHit);
     if (!isGrounded || IsZero(wheelHit.point) || !wheelHit.collider) {
         groundIndex = 0;
@@ -359,29 +359,33 @@ void TORVA_WheelCollider::TerrainLookup(const TORVA_GroundMaterials& materials, 
     }
 }
 
-const TORVA_WheelCollider::Ground& TORVA_WheelCollider::CurrentGround(const TORVA_GroundMaterials* known) {
+inline const TORVA_WheelCollider::Ground& TORVA_WheelCollider::CurrentGround(const TORVA_GroundMaterials* known) {
     // Nothing between the look-up and here can take the asset away, so the one
     // it read is still the one to use. Without it the asset is asked for again:
     // a missing one is looked for (and reported by the loader) on each read.
     const TORVA_GroundMaterials* materials = known ? known : TORVAGroundMaterials();
     if (!materials || materials->frictions.empty()) {
-        if (!reportedNoGrounds_) {
-            reportedNoGrounds_ = true;
-            engine::Log::Error(ToString() +
-                               ": TORVA_GroundMaterials has no frictions (entry 0 is the default ground); the wheel "
-                               "grips with its own curves and makes no skid sound.");
-        }
+        if (!reportedNoGrounds_) ReportNoGrounds();
         return NeutralGround();
     }
     if (groundIndex < 0 || groundIndex >= static_cast<int>(materials->frictions.size())) {
-        if (!reportedBadIndex_) {
-            reportedBadIndex_ = true;
-            engine::Log::Error(ToString() + ": ground index " + std::to_string(groundIndex) +
-                               " is outside the frictions of TORVA_GroundMaterials; entry 0 is used.");
-        }
+        if (!reportedBadIndex_) ReportBadIndex();
         return materials->frictions.front();
     }
     return materials->frictions[static_cast<std::size_t>(groundIndex)];
+}
+
+void TORVA_WheelCollider::ReportNoGrounds() {
+    reportedNoGrounds_ = true;
+    engine::Log::Error(ToString() +
+                       ": TORVA_GroundMaterials has no frictions (entry 0 is the default ground); the wheel "
+                       "grips with its own curves and makes no skid sound.");
+}
+
+void TORVA_WheelCollider::ReportBadIndex() {
+    reportedBadIndex_ = true;
+    engine::Log::Error(ToString() + ": ground index " + std::to_string(groundIndex) +
+                       " is outside the frictions of TORVA_GroundMaterials; entry 0 is used.");
 }
 
 TORVA_SceneManager* TORVA_WheelCollider::SceneManager() {
@@ -389,7 +393,7 @@ TORVA_SceneManager* TORVA_WheelCollider::SceneManager() {
     return sceneManager_.Get();
 }
 
-void TORVA_WheelCollider::Friction(engine::WheelCollider& physical, const Ground& ground) {
+inline void TORVA_WheelCollider::Friction(engine::WheelCollider& physical, const Ground& ground) {
     const float dt = engine::Time::deltaTime();
     if (isGrounded) {
         wheelSlipAmountForward = Lerp(wheelSlipAmountForward, wheelHit.forwardSlip, dt * 10.0f);
@@ -450,7 +454,7 @@ void TORVA_WheelCollider::Drift() {
                                                       minSidewaysStiffnessForDrift, maxSidewaysStiffnessForDrift);
 }
 
-void TORVA_WheelCollider::Skidmarks(const Ground& ground, const engine::Vector3& velocity) {
+inline void TORVA_WheelCollider::Skidmarks(const Ground& ground, const engine::Vector3& velocity) {
     if (totalSlip <= ground.slip) {
         lastSkidmark = -1;
         return;
@@ -481,7 +485,7 @@ int TORVA_WheelCollider::AddSkidMark(const engine::Vector3& point, const engine:
     return -1;
 }
 
-void TORVA_WheelCollider::SkidSound(const Ground& ground, const engine::Vector3& velocity) {
+inline void TORVA_WheelCollider::SkidSound(const Ground& ground, const engine::Vector3& velocity) {
     if (engine::AudioSource* source = skidAudioSource.Get()) {
         if (totalSlip <= ground.slip) {
             // Most steps find the source silent already; it keeps what it was given.

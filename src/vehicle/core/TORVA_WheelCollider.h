@@ -120,28 +120,36 @@ public:
 private:
     using Ground = TORVA_GroundMaterials::GroundMaterialFrictions;
 
-    void Torque(engine::WheelCollider& physical);
-    void Brake(engine::WheelCollider& physical);
+    // The parts of the physics step, in their order. Each runs once a step
+    // from FixedUpdate and is built into it, so the step's values stay in
+    // registers from one part to the next.
+    [[gnu::always_inline]] void Torque(engine::WheelCollider& physical);
+    [[gnu::always_inline]] void Brake(engine::WheelCollider& physical);
     // Returns the ground materials when it read them (null when the wheel is
     // off the ground or the asset is missing), for CurrentGround to reuse.
-    const TORVA_GroundMaterials* GroundLookup(const engine::WheelCollider& physical);
-    void TerrainLookup(const TORVA_GroundMaterials& materials, const engine::PhysicMaterial* material);
-    void Friction(engine::WheelCollider& physical, const Ground& ground);
-    void Drift();
-    // `velocity` is the body's, read only while the wheel skids (zero otherwise
-    // and without a body).
-    void Skidmarks(const Ground& ground, const engine::Vector3& velocity);
-    void SkidSound(const Ground& ground, const engine::Vector3& velocity);
-    engine::Vector3 BodyVelocity();
-    void AlignWheel(engine::WheelCollider& physical);
-    void CreatePivot();
-    // The scene's skidmark builder takes a point from here; -1 while the scene has none.
-    int AddSkidMark(const engine::Vector3& point, const engine::Vector3& normal, float intensity, float markWidth,
-                    int lastIndex, int ground);
+    [[gnu::always_inline]] const TORVA_GroundMaterials* GroundLookup(const engine::WheelCollider& physical);
     // Entry `groundIndex` of the frictions, or a neutral ground when the list
     // cannot serve it (an authoring error, reported once). `known` is the
     // asset the ground look-up of this step already read, if any.
-    const Ground& CurrentGround(const TORVA_GroundMaterials* known);
+    [[gnu::always_inline]] const Ground& CurrentGround(const TORVA_GroundMaterials* known);
+    [[gnu::always_inline]] void Friction(engine::WheelCollider& physical, const Ground& ground);
+    [[gnu::always_inline]] engine::Vector3 BodyVelocity();
+    // `velocity` is the body's, read only while the wheel skids (zero otherwise
+    // and without a body).
+    [[gnu::always_inline]] void Skidmarks(const Ground& ground, const engine::Vector3& velocity);
+    [[gnu::always_inline]] void SkidSound(const Ground& ground, const engine::Vector3& velocity);
+
+    // Rarer work of the step, kept out of its own code.
+    void TerrainLookup(const TORVA_GroundMaterials& materials, const engine::PhysicMaterial* material);
+    void Drift();
+    [[gnu::noinline, gnu::cold]] void ReportNoGrounds();
+    [[gnu::noinline, gnu::cold]] void ReportBadIndex();
+    // The scene's skidmark builder takes a point from here; -1 while the scene has none.
+    int AddSkidMark(const engine::Vector3& point, const engine::Vector3& normal, float intensity, float markWidth,
+                    int lastIndex, int ground);
+
+    void AlignWheel(engine::WheelCollider& physical);
+    void CreatePivot();
     TORVA_SceneManager* SceneManager();
 
     [[gnu::noinline]] engine::WheelCollider* FindWheelCollider() const;
