@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/internal/Magic.h"
+#include "platform/physics/internal/Packed3.h"
 #include "platform/physics/internal/VehicleConstraint.h"
 #include "platform/physics/internal/WheelCast.h"
 #include "platform/physics/internal/WorldState.h"
@@ -807,12 +808,12 @@ void WorldState::StepVehicles(float dt) {
         const std::size_t wheelCount = v.wheels.size();
         const std::uint32_t* const ids = v.wheels.data();
         WheelRecord* const table = wheels.data();
-        bool wake = false;
-        for (std::size_t i = 0; i < wheelCount; ++i) {
-            const WheelRecord& wr = table[ids[i]];
-            if (InputsChanged(wr.inputs, wr.state.lastInputs) || wr.inputs.motorTorque != 0.0f) wake = true;
-        }
         if (rb.getActivationState() == ISLAND_SLEEPING) {
+            bool wake = false;
+            for (std::size_t i = 0; i < wheelCount; ++i) {
+                const WheelRecord& wr = table[ids[i]];
+                if (InputsChanged(wr.inputs, wr.state.lastInputs) || wr.inputs.motorTorque != 0.0f) wake = true;
+            }
             if (!wake) continue;
             rb.activate(true);
         }
@@ -835,7 +836,12 @@ void WorldState::StepVehicles(float dt) {
         // Room for every wheel's look-ahead too, so the first fast step does not grow it.
         castList.clear();
         castList.reserve(2 * wheelCount);
-        btVector3 allMin(1e30f, 1e30f, 1e30f), allMax(-1e30f, -1e30f, -1e30f);
+        // The per-wheel vector arithmetic below is Packed3's: btVector3's operations,
+        // one register per vector.
+        const Packed3 linearVelocity = Packed3::Of(rb.getLinearVelocity());
+        const Packed3 angularVelocity = Packed3::Of(rb.getAngularVelocity());
+        const Packed3 centreOfMass = Packed3::Of(com);
+        Packed3 allMin(1e30f, 1e30f, 1e30f), allMax(-1e30f, -1e30f, -1e30f);
         for (std::size_t i = 0; i < wheelCount; ++i) {
             WheelRecord& wr = table[ids[i]];
             const WheelSettings& ws = wr.settings;
@@ -849,77 +855,79 @@ void WorldState::StepVehicles(float dt) {
                 ws0.steerCos = std::cos(ws0.cachedSteer * Mathf::Deg2Rad);
                 ws0.steerSin = std::sin(ws0.cachedSteer * Mathf::Deg2Rad);
             }
-            btVector3 bup, fwd0, right0, btop;
+            Packed3 up, fwd0, right0, mountTop;
             if (seated) {
-                bup = wr.seat.up;
-                fwd0 = wr.seat.forward;
-                right0 = wr.seat.right;
-                btop = wr.seat.top;
+                up = Packed3::Of(wr.seat.up);
+                fwd0 = Packed3::Of(wr.seat.forward);
+                right0 = Packed3::Of(wr.seat.right);
+                mountTop = Packed3::Of(wr.seat.top);
             } else {
-                bup = basis * ToBt(ws0.localUp);
-                fwd0 = basis * ToBt(ws0.localForward);
-                right0 = basis * ToBt(ws0.localRight);
-                btop = xf * ToBt(ws0.localTop);
+                up = Packed3::Of(basis * ToBt(ws0.localUp));
+                fwd0 = Packed3::Of(basis * ToBt(ws0.localForward));
+                right0 = Packed3::Of(basis * ToBt(ws0.localRight));
+                mountTop = Packed3::Of(xf * ToBt(ws0.localTop));
             }
             // Steering turns the wheel about its up: positive towards its right.
-            p.forward = fwd0 * ws0.steerCos + right0 * ws0.steerSin;
-            const btVector3 bright = right0 * ws0.steerCos - fwd0 * ws0.steerSin;
+            p.forward = (fwd0 * ws0.steerCos + right0 * ws0.steerSin).Bt();
+            const Packed3 right = right0 * ws0.steerCos - fwd0 * ws0.steerSin;
             // The cast starts two radii above the top of the travel: a wheel driven into
             // rising ground within a step still finds the surface above it.
-            p.up = bup;
-            p.sweep.start = btop + bup * wr.headroom;
-            p.sweep.dir = -bup;
+            const Packed3 start = mountTop + up * wr.headroom;
+            const Packed3 dir = -up;
+            p.up = up.Bt();
+            p.sweep.start = start.Bt();
+            p.sweep.dir = dir.Bt();
             p.travel = wr.travel;
             // A wheel dropping onto the ground looks as far below as it falls in this step.
-            const btVector3 mountVelocity = rb.getVelocityInLocalPoint(btop - com);
-            const float falling = kinematic ? 0.0f : std::max(0.0f, -mountVelocity.dot(bup) * dt);
+            const Packed3 mountVelocity = linearVelocity + Cross(angularVelocity, mountTop - centreOfMass);
+            const float falling = kinematic ? 0.0f : std::max(0.0f, -Dot(mountVelocity, up) * dt);
             p.sweep.length = p.travel + falling;
             p.sweep.radius = ws.radius;
             p.sweep.halfWidth = wr.halfWidth;
             p.sweep.reach = wr.reach;
-            p.sweep.axle = bright;
-            const btVector3 end = p.sweep.start + p.sweep.dir * p.sweep.length;
+            p.sweep.axle = right.Bt();
+            const Packed3 end = start + dir * p.sweep.length;
             const float reach = wr.reach + 0.01f;
-            p.aabbMin = p.sweep.start;
-            p.aabbMax = p.sweep.start;
-            p.aabbMin.setMin(end);
-            p.aabbMax.setMax(end);
-            p.aabbMin -= btVector3(reach, reach, reach);
-            p.aabbMax += btVector3(reach, reach, reach);
+            const Packed3 pad(reach, reach, reach);
+            const Packed3 boxMin = Min(start, end) - pad;
+            const Packed3 boxMax = Max(start, end) + pad;
+            p.aabbMin = boxMin.Bt();
+            p.aabbMax = boxMax.Bt();
             AheadProbe& a = aheadOf[i];
             a.active = false;
             if (!ws.enabled) continue;
             castList.push_back(&p);
-            allMin.setMin(p.aabbMin);
-            allMax.setMax(p.aabbMax);
+            allMin = Min(allMin, boxMin);
+            allMax = Max(allMax, boxMax);
             // Moving more than half a radius per step: look where the step ends too.
-            const btVector3 motion = mountVelocity * dt;
-            const btVector3 across = motion - p.sweep.dir * motion.dot(p.sweep.dir);
-            if (!kinematic && across.length() > 0.5f * ws.radius) {
+            const Packed3 motion = mountVelocity * dt;
+            const Packed3 across = motion - dir * Dot(motion, dir);
+            if (!kinematic && Length(across) > 0.5f * ws.radius) {
                 // The same sweep moved on; what the cast fills in starts empty.
                 a.active = true;
                 a.probe.sweep = p.sweep;
-                a.probe.sweep.start += motion;
+                a.probe.sweep.start = (start + motion).Bt();
                 a.probe.travel = p.travel;
-                a.probe.aabbMin = p.aabbMin + motion;
-                a.probe.aabbMax = p.aabbMax + motion;
+                const Packed3 aheadMin = boxMin + motion, aheadMax = boxMax + motion;
+                a.probe.aabbMin = aheadMin.Bt();
+                a.probe.aabbMax = aheadMax.Bt();
                 a.probe.layer = p.layer;
                 a.probe.best = wheelcast::Contact{};
                 a.probe.collider = -1;
-                allMin.setMin(a.probe.aabbMin);
-                allMax.setMax(a.probe.aabbMax);
+                allMin = Min(allMin, aheadMin);
+                allMax = Max(allMax, aheadMax);
                 castList.push_back(&a.probe);
             }
         }
         v.seatsValid = false; // the step moves what the seats were worked out from
         candidates.clear();
-        if (allMin.x() <= allMax.x()) {
+        if (allMin.X() <= allMax.X()) {
             CandidateCollector collect;
             collect.s = this;
             collect.ownBody = v.body;
             collect.ownGroup = b.group;
             collect.out = &candidates;
-            broadphase->aabbTest(allMin, allMax, collect);
+            broadphase->aabbTest(allMin.Bt(), allMax.Bt(), collect);
         }
         for (const btCollisionObject* o : candidates) {
             const int n = static_cast<int>(castList.size());
