@@ -973,8 +973,9 @@ void WorldState::StepVehicles(float dt) {
             // Negative: the ground is that far below the fully extended wheel.
             const float rawCompression = p.best.found ? p.travel - p.best.t : 0.0f;
             st.compression = st.grounded ? std::clamp(rawCompression, 0.0f, d) : 0.0f;
-            const btVector3 top = p.sweep.start - bu * wr.topFromStart;
-            const btVector3 centre = top - bu * (d - st.compression);
+            const Packed3 up = Packed3::Of(bu);
+            const Packed3 top = Packed3::Of(p.sweep.start) - up * wr.topFromStart;
+            const Packed3 centre = top - up * (d - st.compression);
             st.groundBody = -1;
             if (st.grounded && p.collider >= 0) st.groundBody = colliders[static_cast<std::size_t>(p.collider)].body;
             // The body under the contact, when it is one: taken once for its velocity and frame.
@@ -997,8 +998,9 @@ void WorldState::StepVehicles(float dt) {
             tin.substeps = substeps;
             tin.holdLongitudinal = tin.holdLateral = false;
 
-            const btVector3 app = centre + bu * wr.appOffset;
-            const btVector3 arm = app - com;
+            const Packed3 appAt = centre + up * wr.appOffset;
+            const btVector3 app = appAt.Bt();
+            const btVector3 arm = (appAt - centreOfMass).Bt();
             // The bump stop's rows take the ground's velocity and how fast the wheel
             // closes on it; a grounded wheel also holds its patch (below).
             bool bump = false;
@@ -1025,19 +1027,20 @@ void WorldState::StepVehicles(float dt) {
                 if (p.best.found || aheadHit) {
                     int groundBody = p.collider >= 0 ? colliders[static_cast<std::size_t>(p.collider)].body : -1;
                     bumpGroundVelocity = p.best.found ? GroundVelocity(*this, groundBody, p.best.point) : btVector3(0, 0, 0);
-                    closing = -(rb.getVelocityInLocalPoint(centre - com) - bumpGroundVelocity).dot(bu);
+                    closing = -(rb.getVelocityInLocalPoint(centre.Bt() - com) - bumpGroundVelocity).dot(bu);
                     bump = true;
                 }
             } else {
                 const btVector3 q = p.best.point;
                 const btVector3& bn = p.best.normal;
                 const Vector3 n = FromBt(bn);
+                const Packed3 normal = Packed3::Of(bn);
                 auto groundVelocity = [&](const btVector3& at) {
                     return ground ? ground->getVelocityInLocalPoint(at - ground->getCenterOfMassPosition()) : btVector3(0, 0, 0);
                 };
-                const btVector3 groundAtCentre = groundVelocity(centre);
-                const btVector3 bodyAtCentre = rb.getVelocityInLocalPoint(centre - com);
-                const float compressionSpeed = -(bodyAtCentre - groundAtCentre).dot(bu);
+                const Packed3 groundAtCentre = Packed3::Of(groundVelocity(centre.Bt()));
+                const Packed3 bodyAtCentre = linearVelocity + Cross(angularVelocity, centre - centreOfMass);
+                const float compressionSpeed = -Dot(bodyAtCentre - groundAtCentre, up);
 
                 // Suspension: the sprung weight at the target position, plus spring and damper
                 // around it; bounded so a stiff spring cannot blow up at a long step.
@@ -1049,16 +1052,17 @@ void WorldState::StepVehicles(float dt) {
                 tin.load = load;
 
                 // Contact frame in the ground plane.
-                const Vector3 forward = FromBt(p.forward);
-                Vector3 fwdG = forward - n * Vector3::Dot(forward, n);
-                if (fwdG.SqrMagnitude() < 1e-8f) fwdG = Vector3::Cross(FromBt(p.sweep.axle), n);
-                fwdG = fwdG.Normalized();
-                const Vector3 sideG = Vector3::Cross(n, fwdG).Normalized();
-                bf = ToBt(fwdG);
-                bs = ToBt(sideG);
+                const Packed3 forward = Packed3::Of(p.forward);
+                Packed3 fwdG = forward - normal * Dot(forward, normal);
+                if (Dot(fwdG, fwdG) < 1e-8f) fwdG = Cross(Packed3::Of(p.sweep.axle), normal);
+                fwdG = Normalized(fwdG);
+                const Packed3 sideG = Normalized(Cross(normal, fwdG));
+                bf = fwdG.Bt();
+                bs = sideG.Bt();
                 groundAtContact = groundVelocity(q);
-                const btVector3 rel = rb.getVelocityInLocalPoint(q - com) - groundAtContact;
-                const float vx = rel.dot(bf), vy = rel.dot(bs);
+                const Packed3 rel =
+                    linearVelocity + Cross(angularVelocity, Packed3::Of(q) - centreOfMass) - Packed3::Of(groundAtContact);
+                const float vx = Dot(rel, fwdG), vy = Dot(rel, sideG);
                 tin.vx = vx;
                 tin.vy = vy;
 
@@ -1092,7 +1096,7 @@ void WorldState::StepVehicles(float dt) {
                     if (!holdLong) drift -= bf * drift.dot(bf); // rolling: only the side is held
                     if (!holdLat) drift -= bs * drift.dot(bs);
                     // Still sliding to a stop, or dragged off its anchor: hold where it is now.
-                    if (drift.length() > wheel::kAnchorSlipDistance || rel.length() > wheel::kAnchorSpeed) drift = btVector3(0, 0, 0);
+                    if (drift.length() > wheel::kAnchorSlipDistance || Length(rel) > wheel::kAnchorSpeed) drift = btVector3(0, 0, 0);
                     st.anchorLocal = toGround(q + drift);
                 }
                 st.lateralAnchored = holdLat;
@@ -1102,8 +1106,8 @@ void WorldState::StepVehicles(float dt) {
 
                 st.hit.point = FromBt(q);
                 st.hit.normal = n;
-                st.hit.forwardDir = fwdG;
-                st.hit.sidewaysDir = sideG;
+                st.hit.forwardDir = fwdG.V3();
+                st.hit.sidewaysDir = sideG.V3();
                 st.hit.force = load;
                 st.hit.collider = ColliderHandle(p.collider);
                 st.posePlanes = 1;
@@ -1165,7 +1169,8 @@ void WorldState::StepVehicles(float dt) {
             st.hit.forwardSlip = t.holdLong ? 0.0f : out.forwardSlip;
             st.hit.sidewaysSlip = t.holdLat ? 0.0f : out.sidewaysSlip;
             if (kinematic) continue;
-            const btVector3 force = t.up * t.load + t.forward * out.fx + t.side * out.fy;
+            const btVector3 force =
+                (Packed3::Of(t.up) * t.load + Packed3::Of(t.forward) * out.fx + Packed3::Of(t.side) * out.fy).Bt();
             rb.applyForce(force, t.arm);
             if (t.ground) {
                 btRigidBody& g = *t.ground;
