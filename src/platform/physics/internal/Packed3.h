@@ -48,6 +48,7 @@ inline Packed3 operator+(Packed3 a, Packed3 b) { return Packed3(_mm_add_ps(a.v, 
 inline Packed3 operator-(Packed3 a, Packed3 b) { return Packed3(_mm_sub_ps(a.v, b.v)); }
 inline Packed3 operator-(Packed3 a) { return Packed3(_mm_xor_ps(a.v, _mm_set_ps(0.0f, -0.0f, -0.0f, -0.0f))); }
 inline Packed3 operator*(Packed3 a, float s) { return Packed3(_mm_mul_ps(a.v, _mm_set1_ps(s))); }
+inline Packed3 Scale(Packed3 a, Packed3 b) { return Packed3(_mm_mul_ps(a.v, b.v)); } // component by component
 inline Packed3 operator/(Packed3 a, float s) {
     // The fourth lane stays 0 / 1 = 0, whatever s is.
     return Packed3(_mm_div_ps(a.v, _mm_set_ps(1.0f, s, s, s)));
@@ -67,6 +68,9 @@ inline Packed3 Cross(Packed3 a, Packed3 b) {
 // btSetMin's and btSetMax's picks: a is replaced only where b is below (above) it.
 inline Packed3 Min(Packed3 a, Packed3 b) { return Packed3(_mm_min_ps(b.v, a.v)); }
 inline Packed3 Max(Packed3 a, Packed3 b) { return Packed3(_mm_max_ps(b.v, a.v)); }
+// Bit i (0, 1, 2 for x, y, z) set where a <= b, or a >= b; false for NaNs, as in C++.
+inline unsigned LessEqualBits(Packed3 a, Packed3 b) { return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(a.v, b.v))) & 7u; }
+inline unsigned GreaterEqualBits(Packed3 a, Packed3 b) { return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(a.v, b.v))) & 7u; }
 
 #else
 
@@ -88,11 +92,18 @@ inline Packed3 operator+(Packed3 a, Packed3 b) { return {a.x + b.x, a.y + b.y, a
 inline Packed3 operator-(Packed3 a, Packed3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Packed3 operator-(Packed3 a) { return {-a.x, -a.y, -a.z}; }
 inline Packed3 operator*(Packed3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline Packed3 Scale(Packed3 a, Packed3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 inline Packed3 operator/(Packed3 a, float s) { return {a.x / s, a.y / s, a.z / s}; }
 inline float Dot(Packed3 a, Packed3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Packed3 Cross(Packed3 a, Packed3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 inline Packed3 Min(Packed3 a, Packed3 b) { return {b.x < a.x ? b.x : a.x, b.y < a.y ? b.y : a.y, b.z < a.z ? b.z : a.z}; }
 inline Packed3 Max(Packed3 a, Packed3 b) { return {a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z}; }
+inline unsigned LessEqualBits(Packed3 a, Packed3 b) {
+    return static_cast<unsigned>(a.x <= b.x) | static_cast<unsigned>(a.y <= b.y) << 1 | static_cast<unsigned>(a.z <= b.z) << 2;
+}
+inline unsigned GreaterEqualBits(Packed3 a, Packed3 b) {
+    return static_cast<unsigned>(a.x >= b.x) | static_cast<unsigned>(a.y >= b.y) << 1 | static_cast<unsigned>(a.z >= b.z) << 2;
+}
 
 #endif
 

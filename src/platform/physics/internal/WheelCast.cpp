@@ -1,5 +1,6 @@
 #include "platform/physics/internal/WheelCast.h"
 
+#include "platform/physics/internal/Packed3.h"
 #include "platform/physics/internal/WheelModel.h"
 
 #include <algorithm>
@@ -301,55 +302,41 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
     // around its outward direction (see SweepBoxTriangles).
     static const int faceAxis[6] = {2, 2, 0, 0, 1, 1};
     static const float faceSign[6] = {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
+    // Bit f of a face set is face f. Tests below are made per axis, three at a time,
+    // for the faces on the box's negative and positive sides; this puts them together.
+    auto faceBits = [](unsigned negative, unsigned positive) {
+        return ((negative >> 2) & 1u) | ((positive >> 2) & 1u) << 1 | (negative & 1u) << 2 | (positive & 1u) << 3 |
+               ((positive >> 1) & 1u) << 4 | ((negative >> 1) & 1u) << 5;
+    };
     const float hx = h.x(), hy = h.y(), hz = h.z();
-    const float dx = s.dir.x(), dy = s.dir.y(), dz = s.dir.z();
-    // Only faces turned towards the sweep, and in its reach, can be met first. Bit f
-    // of `met` is face f: a set of bits rather than a list, as this runs for every
-    // wheel on a box every step.
-    unsigned met = 0;
-    met |= static_cast<unsigned>(-hz * dz <= 0.0f) << 0;
-    met |= static_cast<unsigned>(hz * dz <= 0.0f) << 1;
-    met |= static_cast<unsigned>(-hx * dx <= 0.0f) << 2;
-    met |= static_cast<unsigned>(hx * dx <= 0.0f) << 3;
-    met |= static_cast<unsigned>(hy * dy <= 0.0f) << 4;
-    met |= static_cast<unsigned>(-hy * dy <= 0.0f) << 5;
+    const Packed3 high = Packed3::Of(h), low = -high;
+    const Packed3 start = Packed3::Of(s.start), dir = Packed3::Of(s.dir);
+    const Packed3 zero(0.0f, 0.0f, 0.0f);
+    // Only faces turned towards the sweep, and in its reach, can be met first.
+    unsigned met = faceBits(LessEqualBits(Scale(low, dir), zero), LessEqualBits(Scale(high, dir), zero));
     if (std::min(hx, std::min(hy, hz)) >= 0.05f) {
         // A face out of the sweep's reach can give no contact: the tyre meets a face
         // within 3 reaches of its centre, an edge or the centre line within a radius.
         // The room also covers the rounding of far-off casts (a few 1e-4 of the
         // coordinates) and the inside test's tolerance on faces of at least 5 cm.
-        const btVector3 end = s.start + s.dir * s.length;
-        btVector3 lo = s.start, hi = s.start;
-        lo.setMin(end);
-        hi.setMax(end);
+        const Packed3 end = start + dir * s.length;
+        Packed3 lo = Min(start, end), hi = Max(start, end);
         float extent = hx;
         extent = std::max(extent, std::max(hy, hz));
-        extent = std::max(extent, std::max(std::max(std::fabs(lo.x()), std::fabs(lo.y())), std::fabs(lo.z())));
-        extent = std::max(extent, std::max(std::max(std::fabs(hi.x()), std::fabs(hi.y())), std::fabs(hi.z())));
+        extent = std::max(extent, std::max(std::max(std::fabs(lo.X()), std::fabs(lo.Y())), std::fabs(lo.Z())));
+        extent = std::max(extent, std::max(std::max(std::fabs(hi.X()), std::fabs(hi.Y())), std::fabs(hi.Z())));
         const float room = 3.0f * s.reach + 0.1f + 0.01f * extent;
         if (std::isfinite(room)) {
-            lo -= btVector3(room, room, room);
-            hi += btVector3(room, room, room);
+            lo = lo - Packed3(room, room, room);
+            hi = hi + Packed3(room, room, room);
             // A face is in reach when its plane is and the box spans the reach along
             // the other two axes.
-            const bool spanX = hx >= lo.x() && -hx <= hi.x();
-            const bool spanY = hy >= lo.y() && -hy <= hi.y();
-            const bool spanZ = hz >= lo.z() && -hz <= hi.z();
-            auto within = [](float at, float low, float high) { return at >= low && at <= high; };
-            unsigned near = 0;
-            if (spanX && spanY) {
-                near |= static_cast<unsigned>(within(-hz, lo.z(), hi.z())) << 0;
-                near |= static_cast<unsigned>(within(hz, lo.z(), hi.z())) << 1;
-            }
-            if (spanY && spanZ) {
-                near |= static_cast<unsigned>(within(-hx, lo.x(), hi.x())) << 2;
-                near |= static_cast<unsigned>(within(hx, lo.x(), hi.x())) << 3;
-            }
-            if (spanZ && spanX) {
-                near |= static_cast<unsigned>(within(hy, lo.y(), hi.y())) << 4;
-                near |= static_cast<unsigned>(within(-hy, lo.y(), hi.y())) << 5;
-            }
-            met &= near;
+            const unsigned span = GreaterEqualBits(high, lo) & LessEqualBits(low, hi);
+            const unsigned spansOthers = (((span >> 1) & (span >> 2)) & 1u) | (((span >> 2) & span) & 1u) << 1 |
+                                         ((span & (span >> 1)) & 1u) << 2;
+            const unsigned negative = GreaterEqualBits(low, lo) & LessEqualBits(low, hi) & spansOthers;
+            const unsigned positive = GreaterEqualBits(high, lo) & LessEqualBits(high, hi) & spansOthers;
+            met &= faceBits(negative, positive);
             // A tyre on a big box has one face in reach (the road on a box, the ground
             // under a ramp): the face decides alone, without its triangles.
             if (met != 0 && (met & (met - 1)) == 0) {
