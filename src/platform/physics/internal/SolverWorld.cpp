@@ -179,6 +179,37 @@ void ImpulseSolver::IntegrateAlone(btCollisionObject** bodies, int count, const 
     }
 }
 
+namespace {
+// Whether an iteration has only the vehicles' rows to solve. The solver also
+// hands each constraint its bodies for the old style of solving in every
+// iteration, which vehicle constraints leave to Bullet's default of nothing.
+bool OnlyVehicleRows(btTypedConstraint** constraints, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!VehicleConstraint::Of(*constraints[i])) return false;
+    return true;
+}
+} // namespace
+
+btScalar ImpulseSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                             int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                             const btContactSolverInfo& info, btIDebugDraw* draw) {
+    if ((info.m_solverMode & SOLVER_RANDMIZE_ORDER) || m_tmpSolverContactConstraintPool.size() ||
+        m_tmpSolverContactFrictionConstraintPool.size() || m_tmpSolverContactRollingFrictionConstraintPool.size() ||
+        !OnlyVehicleRows(constraints, numConstraints))
+        return btSequentialImpulseConstraintSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds,
+                                                                         constraints, numConstraints, info, draw);
+    // Bullet's pass over the joint rows, as it is, and nothing else: the contact
+    // and friction pools are empty.
+    btScalar residual = 0;
+    for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
+        btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[j]];
+        if (iteration >= row.m_overrideNumSolverIterations) continue;
+        const btScalar r = m_resolveSingleConstraintRowGeneric(m_tmpSolverBodyPool[row.m_solverBodyIdA], m_tmpSolverBodyPool[row.m_solverBodyIdB], row);
+        residual = btMax(residual, r * r);
+    }
+    return residual;
+}
+
 // Bullet's island manager with its two passes over every collision object of a
 // step (number the objects that can join an island for the union-find, then
 // store the island each one joined) walking only the objects that can move, in

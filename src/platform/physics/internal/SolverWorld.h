@@ -5,12 +5,18 @@ namespace engine {
 
 // Bullet's sequential impulse solver, which can also do just the part of a solve
 // an island with nothing to solve needs: the solver is where gravity, forces and
-// the gyroscopic term reach the velocities, so such an island still goes through
-// the solver's own body conversion and write-back, only without the setup,
-// iterations and pools around them.
+// the gyroscopic term reach the velocities, so such an island still gets the
+// solver's own body conversion and write-back, only without the setup,
+// iterations and pools around them. An iteration over nothing but vehicle rows
+// (no contact, no other joint) solves just those rows.
 class ImpulseSolver : public btSequentialImpulseConstraintSolver {
 public:
     void IntegrateAlone(btCollisionObject** bodies, int count, const btContactSolverInfo& info);
+
+protected:
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                  int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                  const btContactSolverInfo& info, btIDebugDraw* draw) override;
 };
 
 // Bullet's dynamics world, changed where its step works for nothing. Each island
