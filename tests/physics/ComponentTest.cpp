@@ -341,6 +341,26 @@ TEST_F(ComponentTest, QueriesSeeMovesAtOnceOnlyWithAutoSync) {
     Physics::SetAutoSyncTransforms(false);
 }
 
+TEST_F(ComponentTest, AStaticColliderMovedWithItsParentOrPutOnAnotherLayerIsSeenAtTheNextStep) {
+    SceneObject* gate = SceneObject::Create("Gate");
+    SceneObject* wall = SceneObject::Create("Wall");
+    wall->transform().SetParent(&gate->transform(), false);
+    wall->AddComponent<BoxCollider>();
+    Frames(3);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, -5}, Vector3::Forward(), hit, 20.0f));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    // Only the parent moves: the wall's own transform is untouched.
+    gate->transform().SetPosition({0, 0, 10});
+    Frames(1);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 5}, Vector3::Forward(), hit, 20.0f));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    wall->SetLayer(8);
+    Frames(1);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 5}, Vector3::Forward(), hit, 20.0f, ~(1 << 8)));
+    EXPECT_TRUE(Physics::Raycast({0, 0, 5}, Vector3::Forward(), hit, 20.0f, 1 << 8));
+}
+
 TEST_F(ComponentTest, TerrainComponentsGiveASolidSurfaceAndHeights) {
     SceneObject* land = SceneObject::Create("Land");
     land->transform().SetPosition({-10, 0, -10});

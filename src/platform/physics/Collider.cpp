@@ -89,11 +89,15 @@ void Collider::OnDestroy() {
 
 void Collider::Sync(bool force) {
     if (!system_) return;
-    PhysicsWorld& w = system_->world();
-    if (!w.IsAlive(id_)) return;
-    if (ShapeOutdated()) RefreshShape();
     const std::uint32_t version = transform().version();
     const int layer = sceneObject().layer();
+    const bool outdated = ShapeOutdated();
+    // Most colliders are where their last sync left them: that is settled on the
+    // component alone, before the world's record of it is looked up.
+    if (!force && !outdated && version == lastVersion_ && layer == lastLayer_) return;
+    PhysicsWorld& w = system_->world();
+    if (!w.IsAlive(id_)) return;
+    if (outdated) RefreshShape();
     if (!force && version == lastVersion_ && layer == lastLayer_) return;
     lastVersion_ = version;
     Rigidbody* body = system_->FindBody(sceneObject());
