@@ -20,6 +20,7 @@ using namespace engine;
 namespace {
 
 constexpr btScalar kStep = 0.02f;
+constexpr int kMeetAt = 250; // the step two bodies meet in the air
 
 struct World {
     btDefaultCollisionConfiguration configuration;
@@ -119,6 +120,12 @@ struct World {
             props[0].reset();
         }
         if (step == 150) Add({-15, 7, -6}, {0.0f, 1.0f, 0.0f}); // onto another prop
+        // Up in the air, a body dropped in just below the tumbling one, which it
+        // then touches: from there on the islands are no longer all one body.
+        if (lift != 0 && step == kMeetAt) {
+            const btVector3 below = bodies[0]->getCenterOfMassPosition() - btVector3(0, 1.0f, 0);
+            Add((below - btVector3(0, lift, 0)) / 3, {0.0f, 0.0f, 0.0f});
+        }
     }
 
     btRigidBody& Add(const btVector3& at, const btVector3& spin) {
@@ -186,7 +193,7 @@ TEST(SolverWorld, StepsEveryKindOfIslandAsBulletsOwnWorldDoes) {
         SCOPED_TRACE(c.what);
         World bullet(false, c.batchSize, c.apart);
         World ours(true, c.batchSize, c.apart);
-        bool touched = false;
+        bool touchedEarly = false, touched = false, met = false;
         bool slept = false;
         float spin = 0.0f; // of the tumbling box, high in the air
         for (int step = 0; step < 400; ++step) {
@@ -201,9 +208,15 @@ TEST(SolverWorld, StepsEveryKindOfIslandAsBulletsOwnWorldDoes) {
             }
             if (step == 60) spin = ours.bodies[0]->getAngularVelocity().length();
             touched = touched || ours.world->getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs() > 0;
+            if (step < kMeetAt) touchedEarly = touched;
+            if (step > kMeetAt) met = met || ours.bodies[0]->getIslandTag() == ours.bodies.back()->getIslandTag();
         }
-        // Up in the air no body ever comes near another.
-        EXPECT_EQ(touched, !c.apart);
+        // Up in the air no body comes near another until two are made to meet.
+        EXPECT_EQ(touchedEarly, !c.apart);
+        EXPECT_TRUE(touched);
+        if (c.apart) {
+            EXPECT_TRUE(met); // in one island: they collided
+        }
         // The resting box falls asleep on the way, so a sleeping island is covered too.
         if (!c.apart) {
             EXPECT_TRUE(slept);

@@ -319,6 +319,37 @@ struct SolverWorld::IslandManager : btSimulationIslandManager {
         bodies.resize(0);
     }
 
+    // Both passes and the islands' build for a step where every body is an
+    // island of its own: each dynamic body gets the next number as its island
+    // (what the union-find's root of a lone element is), others are in none.
+    void NumberAlone() {
+        int index = 0;
+        for (int i = 0; i < objects.size(); ++i) {
+            btCollisionObject* o = objects[i];
+            o->setCompanionId(-1);
+            o->setHitFraction(1);
+            if (!o->isStaticOrKinematicObject())
+                o->setIslandTag(index++);
+            else
+                MarkOutOfIslands(o);
+        }
+    }
+
+    // An island of one body falls asleep unless it is awake, and is handed over
+    // alone while active, in the order of the numbers.
+    void ProcessAlone(IslandSolver& callback) {
+        for (int i = 0; i < objects.size(); ++i) {
+            btCollisionObject* o = objects[i];
+            const int state = o->getActivationState();
+            if (!o->isStaticOrKinematicObject() && state != ACTIVE_TAG && state != DISABLE_DEACTIVATION)
+                o->setActivationState(ISLAND_SLEEPING);
+        }
+        for (int i = 0; i < objects.size(); ++i) {
+            btCollisionObject* o = objects[i];
+            if (!o->isStaticOrKinematicObject() && o->isActive()) callback.processIsland(&o, 1, nullptr, 0, o->getIslandTag());
+        }
+    }
+
     // The union-find's own sort, which first points every element at its island.
     static void SortIslands(btUnionFind& uf, int n) {
         bool rising = true;
@@ -470,10 +501,30 @@ void SolverWorld::createPredictiveContacts(btScalar timeStep) {
     }
 }
 
+bool SolverWorld::EveryBodyAlone() const {
+    if (m_predictiveManifolds.size() || m_dispatcher1->getNumManifolds() ||
+        m_broadphasePairCache->getOverlappingPairCache()->getNumOverlappingPairs())
+        return false;
+    for (int i = 0; i < m_constraints.size(); ++i)
+        if (!VehicleConstraint::Of(*m_constraints[i])) return false;
+    return true;
+}
+
+void SolverWorld::calculateSimulationIslands() {
+    alone_ = EveryBodyAlone();
+    if (alone_)
+        islandManager_->NumberAlone();
+    else
+        btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
 void SolverWorld::solveConstraints(btContactSolverInfo& info) {
     islands_->Setup(&info, solver_, m_constraints, &m_sortedConstraints, getDebugDrawer(), getCollisionWorld()->getDispatcher());
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
-    islandManager_->BuildAndProcess(getCollisionWorld()->getDispatcher(), getCollisionWorld(), *islands_);
+    if (alone_)
+        islandManager_->ProcessAlone(*islands_);
+    else
+        islandManager_->BuildAndProcess(getCollisionWorld()->getDispatcher(), getCollisionWorld(), *islands_);
     islands_->Finish();
     m_constraintSolver->allSolved(info, m_debugDrawer);
 }

@@ -35,6 +35,11 @@ protected:
 // passes over objects (boxes, kinematic velocities, islands) walk the objects
 // that can move instead of every object of the level.
 //
+// When nothing touches anything (no pair in the broad phase, no manifold) and
+// every constraint holds one body, each body is an island of its own: the
+// islands are then numbered and handed over in one pass each, as Bullet's
+// union-find would come out, without it.
+//
 // The narrow phase is only dispatched when the broad phase found a pair, and
 // motion states are only looked at on bodies that have one.
 //
@@ -55,6 +60,7 @@ public:
     void removeRigidBody(btRigidBody* body) override;
 
 protected:
+    void calculateSimulationIslands() override;
     void solveConstraints(btContactSolverInfo& info) override;
     void saveKinematicState(btScalar timeStep) override;
     void predictUnconstraintMotion(btScalar timeStep) override;
@@ -66,11 +72,13 @@ private:
     IslandSolver* islands_;
     IslandManager* islandManager_;
     ImpulseSolver* solver_;
+    bool EveryBodyAlone() const;
     void Forget(btCollisionObject* object);
     void Reorder();
     btAlignedObjectArray<btCollisionObject*> staticAdded_; // boxes due in the next step
     btAlignedObjectArray<btCollisionObject*> movable_;     // bodies and objects riding on them
     btAlignedObjectArray<btCollisionObject*> inWorldOrder_; // movable_, in the world's order of objects
+    bool alone_ = false; // this step every body is an island of its own
 };
 
 } // namespace engine
