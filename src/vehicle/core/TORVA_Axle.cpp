@@ -73,7 +73,7 @@ void TORVA_Axle::FixedUpdate() {
     producedBrakeTorqueNM = brakeInput * maxBrakeTorque;
     producedHandbrakeTorqueNM = maxBrakeTorque * handbrakeInput;
 
-    AntiRoll();
+    AntiRoll(left, right);
 
     // The multiplier applies to what is sent, not to the stored torques: the
     // axle keeps sending the differential's last values, and multiplying them
@@ -104,9 +104,7 @@ void TORVA_Axle::FixedUpdate() {
     }
 }
 
-void TORVA_Axle::AntiRoll() {
-    TORVA_WheelCollider* left = leftWheelCollider.Get();
-    TORVA_WheelCollider* right = rightWheelCollider.Get();
+inline void TORVA_Axle::AntiRoll(TORVA_WheelCollider* left, TORVA_WheelCollider* right) {
     if (!left || !right) return;
     const engine::WheelCollider* physicalLeft = left->WheelCollider();
     const engine::WheelCollider* physicalRight = right->WheelCollider();

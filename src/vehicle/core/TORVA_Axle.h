@@ -48,6 +48,7 @@ public:
     void Describe(engine::FieldVisitor& v) override;
 
 private:
-    void AntiRoll();
+    // Part of the physics step, built into it; the wheels are the step's.
+    [[gnu::always_inline]] void AntiRoll(TORVA_WheelCollider* left, TORVA_WheelCollider* right);
     bool InPark();
 };
