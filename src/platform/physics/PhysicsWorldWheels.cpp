@@ -124,12 +124,12 @@ struct WheelProbe {
     btVector3 localLo, localHi;
     wheelcast::Contact localContact;
 
-    // Takes a contact found in the frame `xf` of collider `byCollider` as the
-    // nearest so far; its normal in the world is `worldNormal`.
-    void Take(const wheelcast::Contact& c, const btTransform& xf, const btVector3& worldNormal, int byCollider) {
+    // Takes a contact found by collider `byCollider` as the nearest so far; its
+    // point and normal in the world are `worldPoint` and `worldNormal`.
+    void Take(const wheelcast::Contact& c, const btVector3& worldPoint, const btVector3& worldNormal, int byCollider) {
         best.found = true;
         best.t = c.t;
-        best.point = xf * c.point;
+        best.point = worldPoint;
         best.normal = worldNormal;
         best.triangle = c.triangle;
         best.edge = c.edge;
@@ -151,7 +151,7 @@ struct TyreScatter {
     bool grounded = false; // else only the spin is the solve's
     bool holdLong = false, holdLat = false;
     float load = 0.0f;
-    btVector3 up, forward, side; // the load's and the contact's directions
+    Packed3 up, forward, side;   // the load's and the contact's directions
     btVector3 arm, app;          // the force's point from the centre of mass, and in the world
 };
 
@@ -202,6 +202,15 @@ struct LastTurn {
         if (!valid || !SameBits(v, from)) {
             from = v;
             to = basis * v;
+            if constexpr (Unit) to.normalize();
+            valid = true;
+        }
+        return to;
+    }
+    const btVector3& Turn(const PackedFrame& frame, const btVector3& v) {
+        if (!valid || !SameBits(v, from)) {
+            from = v;
+            to = frame.Turn(Packed3::Of(v)).Bt();
             if constexpr (Unit) to.normalize();
             valid = true;
         }
@@ -298,7 +307,7 @@ void CastShape(WheelProbe& p, const wheelcast::Sweep& local, const btCollisionOb
         return;
     }
     }
-    if (c.found && (!hadBefore || c.t < before)) p.Take(c, xf, normals.Turn(xf.getBasis(), c.normal), collider);
+    if (c.found && (!hadBefore || c.t < before)) p.Take(c, xf * c.point, normals.Turn(xf.getBasis(), c.normal), collider);
 }
 
 struct CandidateCollector : btBroadphaseAabbCallback {
@@ -351,6 +360,7 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
     if (box) halfExtents = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
     bool inverted = false;
     btTransform inverse;
+    PackedFrame toShape, fromShape; // a box's: `inverse` and `xf`
     TurnCache dirs, axles;
     NormalCache normals;
     wheelcast::Sweep local;
@@ -366,6 +376,10 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
         if (!mayTouch) continue;
         if (!inverted) {
             inverse = xf.inverse();
+            if (box) {
+                toShape = PackedFrame::Of(inverse);
+                fromShape = PackedFrame::Of(xf);
+            }
             inverted = true;
         }
         if (!box) {
@@ -375,9 +389,9 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
         // CastShape's box case, written out: every wheel on a box (a road, a ramp)
         // comes here every step, so the sweep is turned into the box's frame in
         // place and the contact taken without the shape dispatch.
-        local.start = inverse * p.sweep.start;
-        local.dir = dirs.Turn(inverse.getBasis(), p.sweep.dir);
-        local.axle = axles.Turn(inverse.getBasis(), p.sweep.axle);
+        local.start = toShape.Apply(Packed3::Of(p.sweep.start)).Bt();
+        local.dir = dirs.Turn(toShape, p.sweep.dir);
+        local.axle = axles.Turn(toShape, p.sweep.axle);
         local.length = p.sweep.length;
         local.radius = p.sweep.radius;
         local.halfWidth = p.sweep.halfWidth;
@@ -386,7 +400,8 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
         c.found = p.best.found; // only something nearer counts
         c.t = p.best.found ? p.best.t : 0.0f;
         wheelcast::SweepBox(local, halfExtents, c);
-        if (c.found && (!p.best.found || c.t < p.best.t)) p.Take(c, xf, normals.Turn(xf.getBasis(), c.normal), collider);
+        if (c.found && (!p.best.found || c.t < p.best.t))
+            p.Take(c, fromShape.Apply(Packed3::Of(c.point)).Bt(), normals.Turn(fromShape, c.normal), collider);
     }
 }
 
@@ -508,7 +523,7 @@ void CastConcave(const WorldState& s, VehicleRecord& v, const btCollisionObject*
         }
         for (std::uint32_t k : near) wheelcast::SweepTriangleEdges(p.local, tris[k], c);
         if (!c.found || (p.best.found && !(c.t < p.best.t))) continue;
-        p.Take(c, xf, (xf.getBasis() * c.normal).normalized(), collider);
+        p.Take(c, xf * c.point, (xf.getBasis() * c.normal).normalized(), collider);
     }
 }
 
@@ -823,7 +838,6 @@ void WorldState::StepVehicles(float dt) {
         const btVector3 com = rb.getCenterOfMassPosition();
         const float speed = rb.getLinearVelocity().length();
         const int substeps = speed < v.speedThreshold ? v.stepsBelow : v.stepsAbove;
-        const btVector3 gravity = world->getGravity();
 
         // One sweep per wheel, one broad-phase query for all of them. The wheels' frames
         // were worked out for their seats already if the body is where it was then.
@@ -841,6 +855,7 @@ void WorldState::StepVehicles(float dt) {
         const Packed3 linearVelocity = Packed3::Of(rb.getLinearVelocity());
         const Packed3 angularVelocity = Packed3::Of(rb.getAngularVelocity());
         const Packed3 centreOfMass = Packed3::Of(com);
+        const Packed3 gravity = Packed3::Of(world->getGravity());
         Packed3 allMin(1e30f, 1e30f, 1e30f), allMax(-1e30f, -1e30f, -1e30f);
         for (std::size_t i = 0; i < wheelCount; ++i) {
             WheelRecord& wr = table[ids[i]];
@@ -1044,7 +1059,7 @@ void WorldState::StepVehicles(float dt) {
 
                 // Suspension: the sprung weight at the target position, plus spring and damper
                 // around it; bounded so a stiff spring cannot blow up at a long step.
-                const float gUp = std::max(0.0f, -gravity.dot(bu));
+                const float gUp = std::max(0.0f, -Dot(gravity, up));
                 const float spring = std::min(ws.suspensionSpring.spring, mref / (dt * dt));
                 const float damper = std::min(ws.suspensionSpring.damper, mref / dt);
                 float load = st.sprungMass * gUp + spring * (st.compression - wr.targetCompression) + damper * compressionSpeed;
@@ -1057,8 +1072,6 @@ void WorldState::StepVehicles(float dt) {
                 if (Dot(fwdG, fwdG) < 1e-8f) fwdG = Cross(Packed3::Of(p.sweep.axle), normal);
                 fwdG = Normalized(fwdG);
                 const Packed3 sideG = Normalized(Cross(normal, fwdG));
-                bf = fwdG.Bt();
-                bs = sideG.Bt();
                 groundAtContact = groundVelocity(q);
                 const Packed3 rel =
                     linearVelocity + Cross(angularVelocity, Packed3::Of(q) - centreOfMass) - Packed3::Of(groundAtContact);
@@ -1090,6 +1103,8 @@ void WorldState::StepVehicles(float dt) {
                     return ground->getWorldTransform() * ToBt(pl);
                 };
                 if (holdLat || holdLong) {
+                    bf = fwdG.Bt();
+                    bs = sideG.Bt();
                     if (!(st.lateralAnchored || st.longitudinalAnchored)) st.anchorLocal = toGround(q);
                     drift = fromGround(st.anchorLocal) - q;
                     drift -= bn * drift.dot(bn);
@@ -1102,7 +1117,7 @@ void WorldState::StepVehicles(float dt) {
                 st.lateralAnchored = holdLat;
                 st.longitudinalAnchored = holdLong;
 
-                scatter[tyres++] = {&st, ground, true, holdLong, holdLat, load, bu, bf, bs, arm, app};
+                scatter[tyres++] = {&st, ground, true, holdLong, holdLat, load, up, fwdG, sideG, arm, app};
 
                 st.hit.point = FromBt(q);
                 st.hit.normal = n;
@@ -1169,8 +1184,7 @@ void WorldState::StepVehicles(float dt) {
             st.hit.forwardSlip = t.holdLong ? 0.0f : out.forwardSlip;
             st.hit.sidewaysSlip = t.holdLat ? 0.0f : out.sidewaysSlip;
             if (kinematic) continue;
-            const btVector3 force =
-                (Packed3::Of(t.up) * t.load + Packed3::Of(t.forward) * out.fx + Packed3::Of(t.side) * out.fy).Bt();
+            const btVector3 force = (t.up * t.load + t.forward * out.fx + t.side * out.fy).Bt();
             rb.applyForce(force, t.arm);
             if (t.ground) {
                 btRigidBody& g = *t.ground;

@@ -8,6 +8,7 @@
 // floats otherwise.
 #include "platform/math/Vector3.h"
 
+#include <LinearMath/btTransform.h>
 #include <LinearMath/btVector3.h>
 
 #include <cmath>
@@ -108,6 +109,24 @@ inline unsigned GreaterEqualBits(Packed3 a, Packed3 b) {
 #endif
 
 inline float Length(Packed3 a) { return std::sqrt(Dot(a, a)); }
+
+// A btTransform as the three columns of its rotation and its origin. Turn and
+// Apply sum each component over x, then y, then z, as btMatrix3x3's and
+// btTransform's operator* do (row by row), so they give those operators' bits.
+struct PackedFrame {
+    Packed3 column[3];
+    Packed3 origin;
+
+    static PackedFrame Of(const btTransform& t) {
+        const btMatrix3x3& m = t.getBasis();
+        PackedFrame f;
+        for (int j = 0; j < 3; ++j) f.column[j] = Packed3(m[0][j], m[1][j], m[2][j]);
+        f.origin = Packed3::Of(t.getOrigin());
+        return f;
+    }
+    Packed3 Turn(Packed3 v) const { return column[0] * v.X() + column[1] * v.Y() + column[2] * v.Z(); }
+    Packed3 Apply(Packed3 v) const { return Turn(v) + origin; }
+};
 // Vector3::Normalized: unit, or zero when the length is 1e-5 or less.
 inline Packed3 Normalized(Packed3 a) {
     const float m = Length(a);
