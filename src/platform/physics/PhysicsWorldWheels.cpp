@@ -152,7 +152,8 @@ struct TyreScatter {
     bool holdLong = false, holdLat = false;
     float load = 0.0f;
     Packed3 up, forward, side;   // the load's and the contact's directions
-    btVector3 arm, app;          // the force's point from the centre of mass, and in the world
+    Packed3 arm;                 // the force's point from the centre of mass
+    btVector3 app;               // and in the world
 };
 
 bool Overlaps(const btVector3& a0, const btVector3& a1, const btVector3& b0, const btVector3& b1) {
@@ -856,6 +857,7 @@ void WorldState::StepVehicles(float dt) {
         const Packed3 angularVelocity = Packed3::Of(rb.getAngularVelocity());
         const Packed3 centreOfMass = Packed3::Of(com);
         const Packed3 gravity = Packed3::Of(world->getGravity());
+        const Packed3 linearFactor = Packed3::Of(rb.getLinearFactor());
         Packed3 allMin(1e30f, 1e30f, 1e30f), allMax(-1e30f, -1e30f, -1e30f);
         for (std::size_t i = 0; i < wheelCount; ++i) {
             WheelRecord& wr = table[ids[i]];
@@ -991,8 +993,10 @@ void WorldState::StepVehicles(float dt) {
             const Packed3 up = Packed3::Of(bu);
             const Packed3 top = Packed3::Of(p.sweep.start) - up * wr.topFromStart;
             const Packed3 centre = top - up * (d - st.compression);
-            st.groundBody = -1;
-            if (st.grounded && p.collider >= 0) st.groundBody = colliders[static_cast<std::size_t>(p.collider)].body;
+            // The collider under the contact: its body, and below its handle, read from one record.
+            const ColliderRecord* under =
+                st.grounded && p.collider >= 0 && p.collider < static_cast<int>(colliders.size()) ? &colliders[static_cast<std::size_t>(p.collider)] : nullptr;
+            st.groundBody = under ? under->body : -1;
             // The body under the contact, when it is one: taken once for its velocity and frame.
             btRigidBody* ground = st.groundBody >= 0 ? bodies[static_cast<std::size_t>(st.groundBody)].rb.get() : nullptr;
 
@@ -1014,16 +1018,18 @@ void WorldState::StepVehicles(float dt) {
             tin.holdLongitudinal = tin.holdLateral = false;
 
             const Packed3 appAt = centre + up * wr.appOffset;
+            const Packed3 armFromCentre = appAt - centreOfMass;
             const btVector3 app = appAt.Bt();
-            const btVector3 arm = (appAt - centreOfMass).Bt();
+            const btVector3 arm = armFromCentre.Bt();
             // The bump stop's rows take the ground's velocity and how fast the wheel
             // closes on it; a grounded wheel also holds its patch (below).
             bool bump = false;
-            btVector3 bumpGroundVelocity(0, 0, 0);
+            Packed3 bumpGroundVelocity(0.0f, 0.0f, 0.0f);
             float closing = 0.0f;
             bool holdLong = false, holdLat = false;
             float lo = 0.0f, hi = 0.0f, maxY = 0.0f;
-            btVector3 bf, bs, groundAtContact, drift(0, 0, 0);
+            Packed3 groundAtContact(0.0f, 0.0f, 0.0f);
+            btVector3 bf, bs, drift(0, 0, 0);
 
             st.posePlanes = 0;
             if (!st.grounded) {
@@ -1041,8 +1047,8 @@ void WorldState::StepVehicles(float dt) {
                 if (aheadHit) keepPlane(aheadHit->best);
                 if (p.best.found || aheadHit) {
                     int groundBody = p.collider >= 0 ? colliders[static_cast<std::size_t>(p.collider)].body : -1;
-                    bumpGroundVelocity = p.best.found ? GroundVelocity(*this, groundBody, p.best.point) : btVector3(0, 0, 0);
-                    closing = -(rb.getVelocityInLocalPoint(centre.Bt() - com) - bumpGroundVelocity).dot(bu);
+                    if (p.best.found) bumpGroundVelocity = Packed3::Of(GroundVelocity(*this, groundBody, p.best.point));
+                    closing = -Dot(linearVelocity + Cross(angularVelocity, centre - centreOfMass) - bumpGroundVelocity, up);
                     bump = true;
                 }
             } else {
@@ -1053,7 +1059,7 @@ void WorldState::StepVehicles(float dt) {
                 auto groundVelocity = [&](const btVector3& at) {
                     return ground ? ground->getVelocityInLocalPoint(at - ground->getCenterOfMassPosition()) : btVector3(0, 0, 0);
                 };
-                const Packed3 groundAtCentre = Packed3::Of(groundVelocity(centre.Bt()));
+                const Packed3 groundAtCentre = ground ? Packed3::Of(groundVelocity(centre.Bt())) : Packed3(0.0f, 0.0f, 0.0f);
                 const Packed3 bodyAtCentre = linearVelocity + Cross(angularVelocity, centre - centreOfMass);
                 const float compressionSpeed = -Dot(bodyAtCentre - groundAtCentre, up);
 
@@ -1072,9 +1078,9 @@ void WorldState::StepVehicles(float dt) {
                 if (Dot(fwdG, fwdG) < 1e-8f) fwdG = Cross(Packed3::Of(p.sweep.axle), normal);
                 fwdG = Normalized(fwdG);
                 const Packed3 sideG = Normalized(Cross(normal, fwdG));
-                groundAtContact = groundVelocity(q);
+                if (ground) groundAtContact = Packed3::Of(groundVelocity(q));
                 const Packed3 rel =
-                    linearVelocity + Cross(angularVelocity, Packed3::Of(q) - centreOfMass) - Packed3::Of(groundAtContact);
+                    linearVelocity + Cross(angularVelocity, Packed3::Of(q) - centreOfMass) - groundAtContact;
                 const float vx = Dot(rel, fwdG), vy = Dot(rel, sideG);
                 tin.vx = vx;
                 tin.vy = vy;
@@ -1117,14 +1123,14 @@ void WorldState::StepVehicles(float dt) {
                 st.lateralAnchored = holdLat;
                 st.longitudinalAnchored = holdLong;
 
-                scatter[tyres++] = {&st, ground, true, holdLong, holdLat, load, up, fwdG, sideG, arm, app};
+                scatter[tyres++] = {&st, ground, true, holdLong, holdLat, load, up, fwdG, sideG, armFromCentre, app};
 
                 st.hit.point = FromBt(q);
                 st.hit.normal = n;
                 st.hit.forwardDir = fwdG.V3();
                 st.hit.sidewaysDir = sideG.V3();
                 st.hit.force = load;
-                st.hit.collider = ColliderHandle(p.collider);
+                st.hit.collider = under && under->alive ? ColliderId{static_cast<std::uint32_t>(p.collider), under->generation} : ColliderId{};
                 st.posePlanes = 1;
                 st.posePlanePoint[0] = st.hit.point;
                 st.posePlaneNormal[0] = n;
@@ -1151,7 +1157,7 @@ void WorldState::StepVehicles(float dt) {
                 if (predicted > kBumpArming * d) {
                     float push = rawCompression > d ? kBumpGain * (rawCompression - d) * along / dt : -(d - rawCompression) * along / dt;
                     push = std::min(push, kMaxBumpSpeed);
-                    v.constraint->AddRow({bn, arm, bumpGroundVelocity.dot(bn) + push, 0.0f, SIMD_INFINITY});
+                    v.constraint->AddRow({bn, arm, Dot(bumpGroundVelocity, Packed3::Of(bn)) + push, 0.0f, SIMD_INFINITY});
                 }
             }
             if (aheadHit) {
@@ -1166,9 +1172,9 @@ void WorldState::StepVehicles(float dt) {
             }
             // The patch held by the solver, after the bump stop.
             if (holdLong)
-                v.constraint->AddRow({bf, arm, groundAtContact.dot(bf) + kAnchorGain * drift.dot(bf) / dt, lo * dt, hi * dt});
+                v.constraint->AddRow({bf, arm, Dot(groundAtContact, Packed3::Of(bf)) + kAnchorGain * drift.dot(bf) / dt, lo * dt, hi * dt});
             if (holdLat)
-                v.constraint->AddRow({bs, arm, groundAtContact.dot(bs) + kAnchorGain * drift.dot(bs) / dt, -maxY * dt, maxY * dt});
+                v.constraint->AddRow({bs, arm, Dot(groundAtContact, Packed3::Of(bs)) + kAnchorGain * drift.dot(bs) / dt, -maxY * dt, maxY * dt});
         }
 
         // All wheels share the step's sub-steps, so their tyres solve side by side.
@@ -1184,8 +1190,11 @@ void WorldState::StepVehicles(float dt) {
             st.hit.forwardSlip = t.holdLong ? 0.0f : out.forwardSlip;
             st.hit.sidewaysSlip = t.holdLat ? 0.0f : out.sidewaysSlip;
             if (kinematic) continue;
-            const btVector3 force = (t.up * t.load + t.forward * out.fx + t.side * out.fy).Bt();
-            rb.applyForce(force, t.arm);
+            // rb.applyForce(force, arm), its torque's cross product in Packed3.
+            const Packed3 tyreForce = t.up * t.load + t.forward * out.fx + t.side * out.fy;
+            const btVector3 force = tyreForce.Bt();
+            rb.applyCentralForce(force);
+            rb.applyTorque(Cross(t.arm, Scale(tyreForce, linearFactor)).Bt());
             if (t.ground) {
                 btRigidBody& g = *t.ground;
                 if (!g.isStaticOrKinematicObject()) {

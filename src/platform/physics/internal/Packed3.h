@@ -50,10 +50,8 @@ inline Packed3 operator-(Packed3 a, Packed3 b) { return Packed3(_mm_sub_ps(a.v, 
 inline Packed3 operator-(Packed3 a) { return Packed3(_mm_xor_ps(a.v, _mm_set_ps(0.0f, -0.0f, -0.0f, -0.0f))); }
 inline Packed3 operator*(Packed3 a, float s) { return Packed3(_mm_mul_ps(a.v, _mm_set1_ps(s))); }
 inline Packed3 Scale(Packed3 a, Packed3 b) { return Packed3(_mm_mul_ps(a.v, b.v)); } // component by component
-inline Packed3 operator/(Packed3 a, float s) {
-    // The fourth lane stays 0 / 1 = 0, whatever s is.
-    return Packed3(_mm_div_ps(a.v, _mm_set_ps(1.0f, s, s, s)));
-}
+// The fourth lane becomes 0 / s: s must be neither 0 nor NaN for it to stay 0.
+inline Packed3 operator/(Packed3 a, float s) { return Packed3(_mm_div_ps(a.v, _mm_set1_ps(s))); }
 inline float Dot(Packed3 a, Packed3 b) {
     const __m128 p = _mm_mul_ps(a.v, b.v);
     const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -127,7 +125,7 @@ struct PackedFrame {
     Packed3 Turn(Packed3 v) const { return column[0] * v.X() + column[1] * v.Y() + column[2] * v.Z(); }
     Packed3 Apply(Packed3 v) const { return Turn(v) + origin; }
 };
-// Vector3::Normalized: unit, or zero when the length is 1e-5 or less.
+// Vector3::Normalized: unit, or zero when the length is 1e-5 or less (or NaN).
 inline Packed3 Normalized(Packed3 a) {
     const float m = Length(a);
     return m > 1e-5f ? a / m : Packed3(0.0f, 0.0f, 0.0f);
