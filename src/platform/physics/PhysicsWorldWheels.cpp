@@ -367,9 +367,11 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
     wheelcast::Sweep local;
     int layer = -1;
     bool mayTouch = false;
+    const Packed3 boxMin = Packed3::Of(aabbMin), boxMax = Packed3::Of(aabbMax);
     for (int i = 0; i < n; ++i) {
         WheelProbe& p = *probes[i];
-        if (!Overlaps(aabbMin, aabbMax, p.aabbMin, p.aabbMax)) continue;
+        // Overlaps(), the six comparisons at once.
+        if ((LessEqualBits(boxMin, Packed3::Of(p.aabbMax)) & GreaterEqualBits(boxMax, Packed3::Of(p.aabbMin))) != 7u) continue;
         if (p.layer != layer) {
             layer = p.layer;
             mayTouch = WheelMayTouch(s, collider, layer);
@@ -1151,10 +1153,10 @@ void WorldState::StepVehicles(float dt) {
             // normal, armed a little before the stop (this step's own forces may still
             // push the wheel there), and speculatively for the ground the step ends on.
             if (p.best.found) {
-                const btVector3 bn = p.best.normal;
-                const float along = std::max(bu.dot(bn), wheel::kMinGroundNormalDot);
                 const float predicted = rawCompression + closing * dt;
                 if (predicted > kBumpArming * d) {
+                    const btVector3 bn = p.best.normal;
+                    const float along = std::max(bu.dot(bn), wheel::kMinGroundNormalDot);
                     float push = rawCompression > d ? kBumpGain * (rawCompression - d) * along / dt : -(d - rawCompression) * along / dt;
                     push = std::min(push, kMaxBumpSpeed);
                     v.constraint->AddRow({bn, arm, Dot(bumpGroundVelocity, Packed3::Of(bn)) + push, 0.0f, SIMD_INFINITY});

@@ -106,7 +106,12 @@ inline unsigned GreaterEqualBits(Packed3 a, Packed3 b) {
 
 #endif
 
+#if ENGINE_PACKED3_SSE2
+// std::sqrt's bits: a sum of squares is never negative, so there is no errno to set.
+inline float Length(Packed3 a) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(Dot(a, a)))); }
+#else
 inline float Length(Packed3 a) { return std::sqrt(Dot(a, a)); }
+#endif
 
 // A btTransform as the three columns of its rotation and its origin. Turn and
 // Apply sum each component over x, then y, then z, as btMatrix3x3's and

@@ -4,8 +4,10 @@
 #include "platform/physics/internal/WheelModel.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace engine::wheelcast {
 namespace {
@@ -303,11 +305,26 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
     static const int faceAxis[6] = {2, 2, 0, 0, 1, 1};
     static const float faceSign[6] = {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
     // Bit f of a face set is face f. Tests below are made per axis, three at a time,
-    // for the faces on the box's negative and positive sides; this puts them together.
-    auto faceBits = [](unsigned negative, unsigned positive) {
-        return ((negative >> 2) & 1u) | ((positive >> 2) & 1u) << 1 | (negative & 1u) << 2 | (positive & 1u) << 3 |
-               ((positive >> 1) & 1u) << 4 | ((negative >> 1) & 1u) << 5;
-    };
+    // for the faces on the box's negative and positive sides; kFaceBits puts them
+    // together, and kSpansOthers turns the axes the box spans the reach along into
+    // the axes whose faces have both others spanned.
+    static constexpr auto kFaceBits = [] {
+        std::array<std::uint8_t, 64> bits{};
+        for (unsigned i = 0; i < 64; ++i) {
+            const unsigned negative = i & 7u, positive = i >> 3;
+            bits[i] = static_cast<std::uint8_t>(((negative >> 2) & 1u) | ((positive >> 2) & 1u) << 1 | (negative & 1u) << 2 |
+                                                (positive & 1u) << 3 | ((positive >> 1) & 1u) << 4 | ((negative >> 1) & 1u) << 5);
+        }
+        return bits;
+    }();
+    static constexpr auto kSpansOthers = [] {
+        std::array<std::uint8_t, 8> bits{};
+        for (unsigned span = 0; span < 8; ++span)
+            bits[span] = static_cast<std::uint8_t>((((span >> 1) & (span >> 2)) & 1u) | (((span >> 2) & span) & 1u) << 1 |
+                                                   ((span & (span >> 1)) & 1u) << 2);
+        return bits;
+    }();
+    auto faceBits = [](unsigned negative, unsigned positive) { return static_cast<unsigned>(kFaceBits[negative | positive << 3]); };
     const float hx = h.x(), hy = h.y(), hz = h.z();
     const Packed3 high = Packed3::Of(h), low = -high;
     const Packed3 start = Packed3::Of(s.start), dir = Packed3::Of(s.dir);
@@ -332,8 +349,7 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
             // A face is in reach when its plane is and the box spans the reach along
             // the other two axes.
             const unsigned span = GreaterEqualBits(high, lo) & LessEqualBits(low, hi);
-            const unsigned spansOthers = (((span >> 1) & (span >> 2)) & 1u) | (((span >> 2) & span) & 1u) << 1 |
-                                         ((span & (span >> 1)) & 1u) << 2;
+            const unsigned spansOthers = kSpansOthers[span];
             const unsigned negative = GreaterEqualBits(low, lo) & LessEqualBits(low, hi) & spansOthers;
             const unsigned positive = GreaterEqualBits(high, lo) & LessEqualBits(high, hi) & spansOthers;
             met &= faceBits(negative, positive);
