@@ -16,18 +16,26 @@ namespace {
 // length of the rest (rl); Support's and PlaneDistance's one formula.
 float Reach(const Sweep& s, float a, float rl) { return s.radius * rl + s.halfWidth * std::fabs(a); }
 
-// How far the tyre reaches from its centre towards a surface of normal n.
-[[gnu::always_inline]] inline float Support(const Sweep& s, const btVector3& n, btVector3& offset) {
-    const float a = n.dot(s.axle);
-    btVector3 radial = n - s.axle * a;
-    const float rl = radial.length();
-    offset = btVector3(0, 0, 0);
-    if (rl > 1e-6f) offset -= radial * (s.radius / rl);
+// How far the tyre reaches from its centre towards a surface of normal n, and the
+// offset from its centre to the point that reaches furthest.
+[[gnu::always_inline]] inline float Support(const Sweep& s, Packed3 n, Packed3& offset) {
+    const Packed3 axle = Packed3::Of(s.axle);
+    const float a = Dot(n, axle);
+    const Packed3 radial = n - axle * a;
+    const float rl = Length(radial);
+    offset = Packed3(0.0f, 0.0f, 0.0f);
+    if (rl > 1e-6f) offset = offset - radial * (s.radius / rl);
     // On level ground the whole tread touches: the contact is its middle, moving
     // smoothly to the low edge as the ground banks.
     const float side = a * 20.0f;
-    offset -= s.axle * (s.halfWidth * (side > 1.0f ? 1.0f : (side < -1.0f ? -1.0f : side)));
+    offset = offset - axle * (s.halfWidth * (side > 1.0f ? 1.0f : (side < -1.0f ? -1.0f : side)));
     return Reach(s, a, rl);
+}
+[[gnu::always_inline]] inline float Support(const Sweep& s, const btVector3& n, btVector3& offset) {
+    Packed3 packed;
+    const float reach = Support(s, Packed3::Of(n), packed);
+    offset = packed.Bt();
+    return reach;
 }
 
 // Where the tyre centre meets the plane n.x = constant, from the reach towards it;
@@ -262,14 +270,15 @@ bool SweepBoxFace(const Sweep& s, const btVector3& h, int axis, float sign, Cont
     const float limit = best.found ? best.t : s.length;
     const float dist0 = sign * s.start[axis] - h[axis];
     if (dist0 - s.reach > limit * -rate) return true; // out of reach
-    btVector3 offset;
-    const float reach = Support(s, n, offset);
+    const Packed3 normal = Packed3::Of(n);
+    Packed3 offset;
+    const float reach = Support(s, normal, offset);
     if (dist0 <= -reach) return false;
     const float t = (dist0 - reach) / -rate;
     if (t < 0.0f) return false;
     if (t > limit) return true;
-    const btVector3 centre = s.start + s.dir * t;
-    const btVector3 q = centre + offset - n * (n.dot(centre + offset) - h[axis]);
+    const Packed3 reaching = Packed3::Of(s.start) + Packed3::Of(s.dir) * t + offset;
+    const btVector3 q = (reaching - normal * (Dot(normal, reaching) - h[axis])).Bt();
     static const int across[3][2] = {{1, 2}, {2, 0}, {0, 1}};
     const int i = across[axis][0], j = across[axis][1];
     if (std::fabs(q[i]) > h[i] || std::fabs(q[j]) > h[j]) return false;
