@@ -117,7 +117,7 @@ struct WheelProbe {
     int collider = -1;
     // The wheel's steered frame in the world (its axle is the sweep's), for the step
     // after the cast; a look-ahead leaves them unset.
-    btVector3 up, forward;
+    Packed3 up, forward;
     // The sweep in the frame of the mesh being tried (scratch of the vehicle pass).
     bool localActive = false;
     wheelcast::Sweep local;
@@ -887,13 +887,13 @@ void WorldState::StepVehicles(float dt) {
                 mountTop = Packed3::Of(xf * ToBt(ws0.localTop));
             }
             // Steering turns the wheel about its up: positive towards its right.
-            p.forward = (fwd0 * ws0.steerCos + right0 * ws0.steerSin).Bt();
+            p.forward = fwd0 * ws0.steerCos + right0 * ws0.steerSin;
             const Packed3 right = right0 * ws0.steerCos - fwd0 * ws0.steerSin;
             // The cast starts two radii above the top of the travel: a wheel driven into
             // rising ground within a step still finds the surface above it.
             const Packed3 start = mountTop + up * wr.headroom;
             const Packed3 dir = -up;
-            p.up = up.Bt();
+            p.up = up;
             p.sweep.start = start.Bt();
             p.sweep.dir = dir.Bt();
             p.travel = wr.travel;
@@ -987,12 +987,12 @@ void WorldState::StepVehicles(float dt) {
 
             const float r = ws.radius;
             const float d = ws.suspensionDistance;
-            const btVector3& bu = p.up;
+
             st.grounded = p.best.found && p.best.t <= p.travel;
             // Negative: the ground is that far below the fully extended wheel.
             const float rawCompression = p.best.found ? p.travel - p.best.t : 0.0f;
             st.compression = st.grounded ? std::clamp(rawCompression, 0.0f, d) : 0.0f;
-            const Packed3 up = Packed3::Of(bu);
+            const Packed3 up = p.up;
             const Packed3 top = Packed3::Of(p.sweep.start) - up * wr.topFromStart;
             const Packed3 centre = top - up * (d - st.compression);
             // The collider under the contact: its body, and below its handle, read from one record.
@@ -1075,7 +1075,7 @@ void WorldState::StepVehicles(float dt) {
                 tin.load = load;
 
                 // Contact frame in the ground plane.
-                const Packed3 forward = Packed3::Of(p.forward);
+                const Packed3& forward = p.forward;
                 Packed3 fwdG = forward - normal * Dot(forward, normal);
                 if (Dot(fwdG, fwdG) < 1e-8f) fwdG = Cross(Packed3::Of(p.sweep.axle), normal);
                 fwdG = Normalized(fwdG);
@@ -1156,7 +1156,7 @@ void WorldState::StepVehicles(float dt) {
                 const float predicted = rawCompression + closing * dt;
                 if (predicted > kBumpArming * d) {
                     const btVector3 bn = p.best.normal;
-                    const float along = std::max(bu.dot(bn), wheel::kMinGroundNormalDot);
+                    const float along = std::max(Dot(up, Packed3::Of(bn)), wheel::kMinGroundNormalDot);
                     float push = rawCompression > d ? kBumpGain * (rawCompression - d) * along / dt : -(d - rawCompression) * along / dt;
                     push = std::min(push, kMaxBumpSpeed);
                     v.constraint->AddRow({bn, arm, Dot(bumpGroundVelocity, Packed3::Of(bn)) + push, 0.0f, SIMD_INFINITY});
@@ -1167,7 +1167,7 @@ void WorldState::StepVehicles(float dt) {
                 const float aheadCompression = a.travel - a.best.t;
                 if (aheadCompression > d) {
                     const btVector3 an = a.best.normal;
-                    const float rise = (aheadCompression - d) * std::max(bu.dot(an), wheel::kMinGroundNormalDot);
+                    const float rise = (aheadCompression - d) * std::max(Dot(up, Packed3::Of(an)), wheel::kMinGroundNormalDot);
                     const btVector3 now = rb.getVelocityInLocalPoint(arm);
                     v.constraint->AddRow({an, arm, now.dot(an) + rise / dt, 0.0f, SIMD_INFINITY});
                 }

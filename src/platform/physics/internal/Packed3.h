@@ -4,8 +4,9 @@
 // that btVector3's and Vector3's operators perform, in the same order (Dot sums
 // x, then y, then z), so what is worked out here has the bits those types give;
 // it only spares the compiler's shuffling of single floats in and out of
-// registers. The fourth lane is kept zero. SSE2 where the target has it, plain
-// floats otherwise.
+// registers. The fourth lane takes part in the arithmetic but never in a result:
+// it starts zero, horizontal operations leave it out and Bt() writes it zero.
+// SSE2 where the target has it, plain floats otherwise.
 #include "platform/math/Vector3.h"
 
 #include <LinearMath/btTransform.h>
@@ -29,19 +30,18 @@ struct Packed3 {
     explicit Packed3(__m128 x) : v(x) {}
     Packed3(float x, float y, float z) : v(_mm_set_ps(0.0f, z, y, x)) {}
     // A btVector3 is four floats; its fourth is dropped.
-    static Packed3 Of(const btVector3& a) {
-        return Packed3(_mm_and_ps(_mm_loadu_ps(a.m_floats), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))));
-    }
+    static Packed3 Of(const btVector3& a) { return Packed3(_mm_and_ps(_mm_loadu_ps(a.m_floats), XyzMask())); }
     static Packed3 Of(const Vector3& a) { return Packed3(a.x, a.y, a.z); }
     float X() const { return _mm_cvtss_f32(v); }
     float Y() const { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
     float Z() const { return _mm_cvtss_f32(_mm_movehl_ps(v, v)); }
-    // With a zero fourth float, as btVector3(x, y, z) has.
+    // With a zero fourth float, as btVector3(x, y, z) has (its operator== compares it).
     btVector3 Bt() const {
         btVector3 r;
-        _mm_storeu_ps(r.m_floats, v);
+        _mm_storeu_ps(r.m_floats, _mm_and_ps(v, XyzMask()));
         return r;
     }
+    static __m128 XyzMask() { return _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)); }
     Vector3 V3() const { return {X(), Y(), Z()}; }
 };
 
@@ -50,7 +50,6 @@ inline Packed3 operator-(Packed3 a, Packed3 b) { return Packed3(_mm_sub_ps(a.v, 
 inline Packed3 operator-(Packed3 a) { return Packed3(_mm_xor_ps(a.v, _mm_set_ps(0.0f, -0.0f, -0.0f, -0.0f))); }
 inline Packed3 operator*(Packed3 a, float s) { return Packed3(_mm_mul_ps(a.v, _mm_set1_ps(s))); }
 inline Packed3 Scale(Packed3 a, Packed3 b) { return Packed3(_mm_mul_ps(a.v, b.v)); } // component by component
-// The fourth lane becomes 0 / s: s must be neither 0 nor NaN for it to stay 0.
 inline Packed3 operator/(Packed3 a, float s) { return Packed3(_mm_div_ps(a.v, _mm_set1_ps(s))); }
 inline float Dot(Packed3 a, Packed3 b) {
     const __m128 p = _mm_mul_ps(a.v, b.v);
