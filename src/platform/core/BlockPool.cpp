@@ -15,6 +15,10 @@ namespace {
 constexpr std::size_t kClasses = BlockPool::kMaxBlock / BlockPool::kGranule;
 // New blocks of a class are cut from slabs of this size: few heap calls while the game warms up.
 constexpr std::size_t kSlabBytes = 16 * 1024;
+// Blocks of a cache line or more start on a line, so an object's first fields,
+// which its users read first, share one line however the slab is cut.
+constexpr std::size_t kLine = 64;
+std::size_t Rounded(std::size_t bytes) { return bytes < kLine ? bytes : (bytes + kLine - 1) / kLine * kLine; }
 
 struct FreeBlock {
     FreeBlock* next;
@@ -53,7 +57,7 @@ struct Pool {
         return ::operator new(size);
 #else
         const std::size_t count = kSlabBytes / size;
-        auto* slab = static_cast<unsigned char*>(::operator new(count * size));
+        auto* slab = static_cast<unsigned char*>(::operator new(count * size, std::align_val_t{kLine}));
         for (std::size_t i = count - 1; i > 0; --i) Push(cls, slab + i * size);
         return slab;
 #endif
@@ -71,7 +75,7 @@ Pool& Instance() {
 void* BlockPool::Allocate(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
     if (bytes > kMaxBlock) return ::operator new(bytes);
-    const std::size_t cls = Pool::ClassOf(bytes);
+    const std::size_t cls = Pool::ClassOf(Rounded(bytes));
     Pool& pool = Instance();
     std::lock_guard<std::mutex> lock(pool.mutex);
     if (pool.free[cls]) return pool.Pop(cls);
@@ -87,7 +91,7 @@ void BlockPool::Free(void* block, std::size_t bytes) noexcept {
     }
     Pool& pool = Instance();
     std::lock_guard<std::mutex> lock(pool.mutex);
-    pool.Push(Pool::ClassOf(bytes), block);
+    pool.Push(Pool::ClassOf(Rounded(bytes)), block);
 }
 
 } // namespace engine

@@ -16,7 +16,10 @@ namespace engine {
 // still caught.
 class BlockPool {
 public:
-    static constexpr std::size_t kGranule = 16;     // bytes; also the alignment of every block
+    // Bytes; also the alignment of every block. Blocks of 64 bytes or more are
+    // whole cache lines and start on one, so an object's layout decides which
+    // of its fields share a line.
+    static constexpr std::size_t kGranule = 16;
     static constexpr std::size_t kMaxBlock = 2048;  // larger requests go straight to the heap
 
     static void* Allocate(std::size_t bytes);

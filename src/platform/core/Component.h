@@ -82,8 +82,13 @@ public:
 private:
     friend class SceneObject;
     friend class Scene;
+    // Creation order, which ties execution order: read only when the component
+    // is listed or unlisted. It takes the bytes the base object leaves of the
+    // first cache line (components start on one), so that the fields the step
+    // loops read share the next line with the component's own first fields.
+    std::uint64_t sequence_ = 0;
     // The step loops read the owner and these flags of every listed component,
-    // so they come first, together.
+    // so they come together.
     SceneObject* owner_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -95,7 +100,6 @@ private:
     // Which scene step lists hold this component (shifted by Scene::WaitingShift: not merged yet).
     std::uint32_t listedSteps_ = 0;
     const ComponentType* type_ = nullptr;
-    std::uint64_t sequence_ = 0; // creation order, ties execution order
 };
 
 } // namespace engine

@@ -86,14 +86,16 @@ private:
     static void StructureChanged() { ++structureVersion_; }
     static inline std::uint64_t structureVersion_ = 1;
 
-    // The step loops read activeInHierarchy_ before a component's step, which
-    // then mostly reads the transform: side by side they share a cache line.
+    // Objects start on a cache line. The scene pointer fills the rest of the
+    // base object's line; the next line holds what the step loops read before a
+    // component's step (activeInHierarchy_) and what reads of the pose read on
+    // every ancestor (the transform's first fields): one line per object.
+    Scene* scene_;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool persistent_ = false;
     bool destroyPending_ = false;
     bool activeInHierarchy_ = true;
-    Scene* scene_;
     Transform transform_;
     OwnedComponents components_;
     // Storage; order lives in transform_.children_.

@@ -119,17 +119,20 @@ private:
     // matrix's translation without building it. Reads walk parent_ and
     // stamp_ up the chain, then compare the cached stamps, so these come
     // first: one cache line per ancestor rather than two, which counts when
-    // many cars make every ancestor a cold line.
+    // many cars make every ancestor a cold line. The world rotation follows its
+    // stamp in that line; the local pose and the children fill the next, and
+    // the world matrix, last, has a line of its own where the owning object
+    // puts the transform (see SceneObject).
     static inline std::uint64_t clock_ = 0;
     std::uint64_t stamp_ = ++clock_;
     mutable std::uint64_t matrixStamp_ = 0;
     mutable std::uint64_t rotationStamp_ = 0;
+    mutable Quaternion worldRotation_;
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
     std::vector<Transform*> children_;
     mutable Matrix4x4 world_;
-    mutable Quaternion worldRotation_;
 };
 
 } // namespace engine
