@@ -70,6 +70,18 @@ public:
     }
 };
 
+// Destroys another object from its physics step, as a game rule removing a car does.
+class DestroysOnFixedUpdate : public Recorder {
+public:
+    static constexpr const char* TypeNameStatic() { return "DestroysOnFixedUpdate"; }
+    SceneObject* victim = nullptr;
+    void FixedUpdate() override {
+        Recorder::FixedUpdate();
+        if (victim) Destroy(victim);
+        victim = nullptr;
+    }
+};
+
 class Early : public Recorder {
 public:
     static constexpr const char* TypeNameStatic() { return "Early"; }
@@ -299,6 +311,28 @@ TEST_F(LifeSteps, DestroyIsDeferredAndHandlesGoDead) {
     EXPECT_FALSE(parentHandle);
     EXPECT_EQ(handle.Get(), nullptr);
     EXPECT_EQ(engine.scene().roots().size(), 0u);
+}
+
+// The object goes inactive at once, its children with it, while its components
+// stay enabled until the frame ends: none of them takes another step, the ones
+// later in the walk under way included.
+TEST_F(LifeSteps, AnObjectDestroyedDuringAWalkTakesNoFurtherSteps) {
+    auto* killer = Add<DestroysOnFixedUpdate>(SceneObject::Create("killer"), "k");
+    auto* victim = SceneObject::Create("victim");
+    Add<Recorder>(victim, "v");
+    auto* child = SceneObject::Create("child");
+    child->transform().SetParent(&victim->transform());
+    Add<Recorder>(child, "c");
+    engine.Frame(0.0f);
+    g_calls.clear();
+
+    killer->victim = victim;
+    engine.Frame(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"k.FixedUpdate", "k.Update", "k.LateUpdate", "c.OnDisable",
+                                                 "c.OnDestroy", "v.OnDisable", "v.OnDestroy"}));
+    g_calls.clear();
+    engine.Frame(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"k.FixedUpdate", "k.Update", "k.LateUpdate"}));
 }
 
 TEST_F(LifeSteps, DestroyingOneComponentKeepsTheObject) {

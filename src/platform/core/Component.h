@@ -97,6 +97,9 @@ private:
     bool destroyPending_ = false;
     bool exactType_ = false; // of exactly type_'s class, so its direct step calls apply
     bool startQueued_ = false; // waits in the scene's pending starts
+    // The owner's activeInHierarchy(), kept here by the owner: the step loops
+    // then need not visit an object whose component's step never does.
+    bool ownerActive_ = true;
     // Which scene step lists hold this component (shifted by Scene::WaitingShift: not merged yet).
     std::uint32_t listedSteps_ = 0;
     const ComponentType* type_ = nullptr;

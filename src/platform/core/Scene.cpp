@@ -161,7 +161,7 @@ void Scene::RunList(StepList& list, std::uint32_t bit, F&& call) {
                     FetchAhead(next->owner_, kObjectFetchBytes);
         }
         Component* c = list.entries[i].component;
-        if (c && c->started_ && c->enableStepRan_ && !c->destroyPending_ && c->owner_->activeInHierarchy()) call(*c);
+        if (c && c->started_ && c->enableStepRan_ && !c->destroyPending_ && c->ownerActive_) call(*c);
     }
     list.iterating = false;
 }
@@ -255,6 +255,7 @@ void Scene::DestroyNow(SceneObject& o) {
     o.destroyPending_ = true;
     SceneObject::StructureChanged();
     o.activeInHierarchy_ = false;
+    for (const auto& c : o.components_) c->ownerActive_ = false;
     // Children first, so a parent's destroy step still sees a consistent subtree gone.
     while (!o.transform_.children_.empty()) {
         SceneObject& child = o.transform_.children_.back()->sceneObject();

@@ -18,6 +18,7 @@ SceneObject::~SceneObject() { StructureChanged(); }
 void SceneObject::RefreshActiveInHierarchy() {
     const Transform* parent = transform_.parent();
     activeInHierarchy_ = activeSelf_ && !destroyPending_ && (!parent || parent->sceneObject().activeInHierarchy_);
+    for (const auto& c : components_) c->ownerActive_ = activeInHierarchy_;
     for (Transform* c : transform_.children_) c->sceneObject().RefreshActiveInHierarchy();
 }
 
@@ -66,6 +67,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType
     raw->type_ = &type;
     raw->exactType_ = type.exactClass && typeid(*raw) == *type.exactClass;
     raw->sequence_ = scene_->nextSequence_++;
+    raw->ownerActive_ = activeInHierarchy_;
     components_.push_back(std::move(c));
     StructureChanged();
     if (activeInHierarchy()) scene_->AwakeAndEnable(*raw);

@@ -87,9 +87,9 @@ private:
     static inline std::uint64_t structureVersion_ = 1;
 
     // Objects start on a cache line. The scene pointer fills the rest of the
-    // base object's line; the next line holds what the step loops read before a
-    // component's step (activeInHierarchy_) and what reads of the pose read on
-    // every ancestor (the transform's first fields): one line per object.
+    // base object's line; the next line holds the flags and what reads of the
+    // pose read on every ancestor (the transform's first fields): one line per
+    // object for a walk up the chain.
     Scene* scene_;
     int layer_ = 0;
     bool activeSelf_ = true;
