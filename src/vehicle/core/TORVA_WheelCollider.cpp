@@ -72,24 +72,9 @@ const TORVA_GroundMaterials::GroundMaterialFrictions& NeutralGround() {
 
 } // namespace
 
-engine::WheelCollider* TORVA_WheelCollider::WheelCollider() const {
-    // Read a dozen times a step by the wheel, its axle and the differential:
-    // the remembered wheel comes back without the search's register saving.
-    if (engine::WheelCollider* known = _wheelCollider.Get()) return known;
-    return FindWheelCollider();
-}
-
 engine::WheelCollider* TORVA_WheelCollider::FindWheelCollider() const {
     _wheelCollider.Reset(GetComponent<engine::WheelCollider>());
     return _wheelCollider.Get();
-}
-
-void TORVA_WheelCollider::AddMotorTorque(float torque) {
-    if (Enabled(WheelCollider())) motorTorque += torque;
-}
-
-void TORVA_WheelCollider::AddBrakeTorque(float torque) {
-    if (Enabled(WheelCollider())) brakeTorque += torque;
 }
 
 void TORVA_WheelCollider::AddHandbrakeTorque(float torque) {

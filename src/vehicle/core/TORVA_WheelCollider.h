@@ -74,11 +74,20 @@ public:
     float sqrVel = 0.0f;         // smoothed drift measure
 
     // The physics wheel on the same object.
-    engine::WheelCollider* WheelCollider() const;
+    engine::WheelCollider* WheelCollider() const {
+        // Read a dozen times a step by the wheel, its axle and the differential:
+        // the remembered wheel comes back without the search's register saving.
+        if (engine::WheelCollider* known = _wheelCollider.Get()) return known;
+        return FindWheelCollider();
+    }
 
     // Accumulate for this step; ignored while the physics wheel is disabled.
-    void AddMotorTorque(float torque);
-    void AddBrakeTorque(float torque);
+    void AddMotorTorque(float torque) {
+        if (const engine::WheelCollider* physical = WheelCollider(); physical && physical->enabled()) motorTorque += torque;
+    }
+    void AddBrakeTorque(float torque) {
+        if (const engine::WheelCollider* physical = WheelCollider(); physical && physical->enabled()) brakeTorque += torque;
+    }
     void AddHandbrakeTorque(float torque);
     // Steer angle from the axle (degrees), shared out by fixed Ackermann factors.
     void ApplySteering(float steering);
