@@ -606,9 +606,11 @@ void WorldState::PostTick(btDynamicsWorld*, btScalar) {}
 void WorldState::CollectContacts() {
     events.clear();
     points.clear();
+    const int n = dispatcher->getNumManifolds();
+    // Nothing touching now and nothing before: no pair to enter, stay or leave.
+    if (n == 0 && pairsBefore.empty()) return;
     pairsNow.clear();
     pointsNow.clear();
-    const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         const int np = m->getNumContacts();
