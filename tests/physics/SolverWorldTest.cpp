@@ -2,7 +2,8 @@
 // bit for bit: tumbling alone in the air, resting on the ground or on static
 // props, pushed by a kinematic body, on a joint, damped, thrown with continuous
 // collision detection, carrying a vehicle constraint with rows or without, until
-// they fall asleep, and while objects are removed and added between steps; and
+// they fall asleep, while objects are removed and added between steps, and when
+// a body is put elsewhere from outside; and
 // every body ends each step in the island Bullet puts it in. The same bodies
 // high in the air and without joints make a world where nothing touches
 // anything and every island is one body.
@@ -120,6 +121,13 @@ struct World {
             props[0].reset();
         }
         if (step == 150) Add({-15, 7, -6}, {0.0f, 1.0f, 0.0f}); // onto another prop
+        if (step == 200) {
+            // Put somewhere else, turned, from outside the step.
+            btRigidBody& moved = *bodies[2];
+            moved.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 1).normalized(), 1.1f),
+                                                moved.getWorldTransform().getOrigin() + btVector3(0, 2, 0)));
+            moved.activate(true);
+        }
         // Up in the air, a body dropped in just below the tumbling one, which it
         // then touches: from there on the islands are no longer all one body.
         if (lift != 0 && step == kMeetAt) {

@@ -222,7 +222,9 @@ Pose WorldState::BodyPoseFromBullet(int slot) const {
     const BodyRecord& b = bodies[static_cast<std::size_t>(slot)];
     const btTransform& t = b.rb->getWorldTransform();
     Pose p;
-    p.rotation = FromBt(t.getRotation());
+    // The state's world is always ours; it keeps the rotation for the next step's
+    // prediction, which starts from this very basis unless the body is moved.
+    p.rotation = FromBt(static_cast<SolverWorld&>(*world).TurnOf(*b.rb));
     p.position = FromBt(t.getOrigin()) - p.rotation * b.com;
     return p;
 }

@@ -3,6 +3,9 @@
 #include "platform/physics/internal/VehicleConstraint.h"
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <LinearMath/btTransformUtil.h>
+
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -29,6 +32,51 @@ bool Empty(const btPersistentManifold& m) {
     return m.getNumContacts() == 0 && !m.getBody0()->isKinematicObject() && !m.getBody1()->isKinematicObject();
 }
 
+// btTransformUtil::integrateTransform, step for step, with the rotation of the
+// current basis handed in instead of worked out again.
+void Integrate(const btTransform& current, const btVector3& linvel, const btVector3& angvel, btScalar timeStep,
+               const btQuaternion& orn0, btTransform& predicted) {
+    predicted.setOrigin(current.getOrigin() + linvel * timeStep);
+    btVector3 axis;
+    btScalar fAngle2 = angvel.length2();
+    btScalar fAngle = 0;
+    if (fAngle2 > SIMD_EPSILON) fAngle = btSqrt(fAngle2);
+    if (fAngle * timeStep > ANGULAR_MOTION_THRESHOLD) fAngle = ANGULAR_MOTION_THRESHOLD / timeStep;
+    if (fAngle < btScalar(0.001))
+        axis = angvel * (btScalar(0.5) * timeStep - (timeStep * timeStep * timeStep) * (btScalar(0.020833333333)) * fAngle * fAngle);
+    else
+        axis = angvel * (btSin(btScalar(0.5) * fAngle * timeStep) / fAngle);
+    btQuaternion dorn(axis.x(), axis.y(), axis.z(), btCos(fAngle * timeStep * btScalar(0.5)));
+    btQuaternion predictedOrn = dorn * orn0;
+    predictedOrn.safeNormalize();
+    if (predictedOrn.length2() > SIMD_EPSILON)
+        predicted.setRotation(predictedOrn);
+    else
+        predicted.setBasis(current.getBasis());
+}
+
+// btRigidBody::computeGyroscopicImpulseImplicit_Body, step for step, with the
+// body's rotation handed in.
+btVector3 GyroscopicImpulse(const btRigidBody& body, btScalar step, const btQuaternion& q) {
+    btVector3 idl = body.getLocalInertia();
+    btVector3 omega1 = body.getAngularVelocity();
+    btVector3 omegab = quatRotate(q.inverse(), omega1);
+    btMatrix3x3 Ib;
+    Ib.setValue(idl.x(), 0, 0, 0, idl.y(), 0, 0, 0, idl.z());
+    btVector3 ibo = Ib * omegab;
+    btVector3 f = step * omegab.cross(ibo);
+    btMatrix3x3 skew0;
+    omegab.getSkewSymmetricMatrix(&skew0[0], &skew0[1], &skew0[2]);
+    btVector3 om = Ib * omegab;
+    btMatrix3x3 skew1;
+    om.getSkewSymmetricMatrix(&skew1[0], &skew1[1], &skew1[2]);
+    btMatrix3x3 J = Ib + (skew0 * Ib - skew1) * step;
+    btVector3 omega_div = J.solve33(f);
+    omegab = omegab - omega_div;
+    btVector3 omega2 = quatRotate(q, omegab);
+    return omega2 - omega1;
+}
+
 } // namespace
 
 struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
@@ -47,6 +95,7 @@ struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
     btAlignedObjectArray<btTypedConstraint*>* sorted = nullptr;
     btIDebugDraw* draw = nullptr;
     btDispatcher* dispatcher = nullptr;
+    KnownTurns* turns = nullptr;
     btAlignedObjectArray<btCollisionObject*> bodies;
     btAlignedObjectArray<btPersistentManifold*> manifolds;
     btAlignedObjectArray<btTypedConstraint*> constraints;
@@ -59,8 +108,9 @@ struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
     int weight = 0;
 
     void Setup(btContactSolverInfo* i, ImpulseSolver* s, const btAlignedObjectArray<btTypedConstraint*>& all,
-               btAlignedObjectArray<btTypedConstraint*>* allSorted, btIDebugDraw* d, btDispatcher* disp) {
+               btAlignedObjectArray<btTypedConstraint*>* allSorted, btIDebugDraw* d, btDispatcher* disp, KnownTurns* t) {
         info = i;
+        turns = t;
         solver = s;
         sorted = allSorted;
         draw = d;
@@ -135,7 +185,7 @@ struct SolverWorld::IslandSolver : btSimulationIslandManager::IslandCallback {
 
     void Finish() {
         Flush();
-        if (alone.size()) solver->IntegrateAlone(&alone[0], alone.size(), *info);
+        if (alone.size()) solver->IntegrateAlone(&alone[0], alone.size(), *info, *turns);
         alone.resize(0);
     }
 };
@@ -146,7 +196,22 @@ namespace {
 bool Moves(const btRigidBody* body) { return body && (body->getInvMass() != 0 || body->isKinematicObject()); }
 } // namespace
 
-void ImpulseSolver::IntegrateAlone(btCollisionObject** bodies, int count, const btContactSolverInfo& info) {
+const btQuaternion& KnownTurns::Of(const btCollisionObject& object) {
+    Entry& e = entries_[object.getWorldArrayIndex()];
+    const btMatrix3x3& basis = object.getWorldTransform().getBasis();
+    if (!e.known || std::memcmp(&e.basis, &basis, sizeof basis) != 0) {
+        e.basis = basis;
+        basis.getRotation(e.turn);
+        e.known = true;
+    }
+    return e.turn;
+}
+
+void KnownTurns::Fit(int objects) {
+    if (entries_.size() < objects) entries_.resize(objects);
+}
+
+void ImpulseSolver::IntegrateAlone(btCollisionObject** bodies, int count, const btContactSolverInfo& info, KnownTurns& turns) {
     // As a solve of these bodies alone with no rows: its setup converts the bodies
     // (forces and the gyroscopic term become impulses), its iterations find
     // nothing, and its finish writes the bodies back. Each body only meets its own
@@ -165,7 +230,7 @@ void ImpulseSolver::IntegrateAlone(btCollisionObject** bodies, int count, const 
             if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT)
                 angular -= body->computeGyroscopicForceExplicit(info.m_maxGyroscopicForce) * body->getInvInertiaTensorWorld() * dt;
             if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD) angular += body->computeGyroscopicImpulseImplicit_World(dt);
-            if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) angular += body->computeGyroscopicImpulseImplicit_Body(dt);
+            if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) angular += GyroscopicImpulse(*body, dt, turns.Of(*body));
         }
         const btVector3 v = body->getLinearVelocity() + none;
         const btVector3 w = body->getAngularVelocity() + none;
@@ -396,6 +461,7 @@ bool FixedInPlace(const btCollisionObject* o) { return o->isStaticObject() && !o
 
 void SolverWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
     btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+    turns_.Fit(getNumCollisionObjects());
     if (FixedInPlace(object)) {
         staticAdded_.push_back(object);
         object->setHitFraction(1);
@@ -485,7 +551,8 @@ void SolverWorld::predictUnconstraintMotion(btScalar timeStep) {
         // bodies of this world never have Bullet's additional damping, which would
         // act even then.
         if (body->getLinearDamping() != 0 || body->getAngularDamping() != 0) body->applyDamping(timeStep);
-        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        Integrate(body->getWorldTransform(), body->getLinearVelocity(), body->getAngularVelocity(), timeStep, turns_.Of(*body),
+                  body->getInterpolationWorldTransform());
     }
 }
 
@@ -518,8 +585,28 @@ void SolverWorld::calculateSimulationIslands() {
         btDiscreteDynamicsWorld::calculateSimulationIslands();
 }
 
+void SolverWorld::integrateTransforms(btScalar timeStep) {
+    if (m_applySpeculativeContactRestitution) {
+        btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        return;
+    }
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        // Bullet's own pass for a body that may be clamped by continuous collision.
+        if (m_dispatchInfo.m_useContinuous && body->getCcdSquareMotionThreshold() != 0) {
+            integrateTransformsInternal(&m_nonStaticRigidBodies[i], 1, timeStep);
+            continue;
+        }
+        body->setHitFraction(1);
+        if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+        btTransform predicted;
+        Integrate(body->getWorldTransform(), body->getLinearVelocity(), body->getAngularVelocity(), timeStep, turns_.Of(*body), predicted);
+        body->proceedToTransform(predicted);
+    }
+}
+
 void SolverWorld::solveConstraints(btContactSolverInfo& info) {
-    islands_->Setup(&info, solver_, m_constraints, &m_sortedConstraints, getDebugDrawer(), getCollisionWorld()->getDispatcher());
+    islands_->Setup(&info, solver_, m_constraints, &m_sortedConstraints, getDebugDrawer(), getCollisionWorld()->getDispatcher(), &turns_);
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
     if (alone_)
         islandManager_->ProcessAlone(*islands_);

@@ -3,6 +3,25 @@
 
 namespace engine {
 
+// The rotation of each object's basis, kept with the basis it came from. A body's
+// rotation is needed several times a step while its basis stays the same
+// (predicting its motion, its gyroscopic term, integrating it), and working it
+// out of the matrix is most of what those cost. An entry only ever answers for
+// the very basis it was worked out from, so objects may come, go and move freely.
+class KnownTurns {
+public:
+    const btQuaternion& Of(const btCollisionObject& object);
+    void Fit(int objects); // room for the world's objects, made when they are added
+
+private:
+    struct Entry {
+        btMatrix3x3 basis = btMatrix3x3::getIdentity();
+        btQuaternion turn = btQuaternion::getIdentity();
+        bool known = false;
+    };
+    btAlignedObjectArray<Entry> entries_; // by the object's place in the world
+};
+
 // Bullet's sequential impulse solver, which can also do just the part of a solve
 // an island with nothing to solve needs: the solver is where gravity, forces and
 // the gyroscopic term reach the velocities, so such an island still gets the
@@ -11,7 +30,7 @@ namespace engine {
 // (no contact, no other joint) solves just those rows.
 class ImpulseSolver : public btSequentialImpulseConstraintSolver {
 public:
-    void IntegrateAlone(btCollisionObject** bodies, int count, const btContactSolverInfo& info);
+    void IntegrateAlone(btCollisionObject** bodies, int count, const btContactSolverInfo& info, KnownTurns& turns);
 
 protected:
     btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
@@ -43,6 +62,9 @@ protected:
 // The narrow phase is only dispatched when the broad phase found a pair, and
 // motion states are only looked at on bodies that have one.
 //
+// Bodies' motion is predicted and integrated as Bullet does, with their rotation
+// worked out of the basis once (KnownTurns) instead of at each use.
+//
 // Bullet's damping is left out where it is zero (the physics world applies drag
 // itself), and only bodies with continuous collision detection work out where
 // they would go for predictive contacts.
@@ -59,8 +81,12 @@ public:
     void removeCollisionObject(btCollisionObject* object) override;
     void removeRigidBody(btRigidBody* body) override;
 
+    // The rotation of an object's basis as btTransform::getRotation gives it.
+    const btQuaternion& TurnOf(const btCollisionObject& object) { return turns_.Of(object); }
+
 protected:
     void calculateSimulationIslands() override;
+    void integrateTransforms(btScalar timeStep) override;
     void solveConstraints(btContactSolverInfo& info) override;
     void saveKinematicState(btScalar timeStep) override;
     void predictUnconstraintMotion(btScalar timeStep) override;
@@ -79,6 +105,7 @@ private:
     btAlignedObjectArray<btCollisionObject*> movable_;     // bodies and objects riding on them
     btAlignedObjectArray<btCollisionObject*> inWorldOrder_; // movable_, in the world's order of objects
     bool alone_ = false; // this step every body is an island of its own
+    KnownTurns turns_;
 };
 
 } // namespace engine
