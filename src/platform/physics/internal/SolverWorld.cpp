@@ -557,7 +557,8 @@ void SolverWorld::predictUnconstraintMotion(btScalar timeStep) {
 }
 
 void SolverWorld::createPredictiveContacts(btScalar timeStep) {
-    releasePredictiveContacts();
+    // Most steps have none from the last step to let go of.
+    if (m_predictiveManifolds.size()) releasePredictiveContacts();
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         // A body without a motion threshold only has its hit fraction reset: Bullet
         // would predict its transform and then not use it.

@@ -4,16 +4,8 @@
 
 namespace engine {
 
-namespace {
-constexpr int kVehicleTag = 0x76656863; // Bullet's user type of a constraint, ours to pick
-} // namespace
-
 VehicleConstraint::VehicleConstraint(btRigidBody& body) : btTypedConstraint(CONTACT_CONSTRAINT_TYPE, body) {
-    setUserConstraintType(kVehicleTag);
-}
-
-const VehicleConstraint* VehicleConstraint::Of(const btTypedConstraint& constraint) {
-    return constraint.getUserConstraintType() == kVehicleTag ? static_cast<const VehicleConstraint*>(&constraint) : nullptr;
+    setUserConstraintType(kTag);
 }
 
 void VehicleConstraint::getInfo1(btConstraintInfo1* info) {

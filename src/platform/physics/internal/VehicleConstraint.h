@@ -22,7 +22,9 @@ public:
     explicit VehicleConstraint(btRigidBody& body);
 
     // The vehicle constraint a constraint of the world is, or null for any other.
-    static const VehicleConstraint* Of(const btTypedConstraint& constraint);
+    static const VehicleConstraint* Of(const btTypedConstraint& constraint) {
+        return constraint.getUserConstraintType() == kTag ? static_cast<const VehicleConstraint*>(&constraint) : nullptr;
+    }
 
     void ClearRows() { rows_.clear(); }
     void Reserve(std::size_t n) { rows_.reserve(n); }
@@ -35,6 +37,7 @@ public:
     btScalar getParam(int, int) const override { return 0; }
 
 private:
+    static constexpr int kTag = 0x76656863; // Bullet's user type of a constraint, ours to pick
     std::vector<Row> rows_;
 };
 
