@@ -201,6 +201,7 @@ void Deliver(Collider& self, F&& call) {
 
 void PhysicsSystem::Dispatch() {
     const std::vector<ContactEvent>& events = world_->ContactEvents();
+    if (events.empty()) return;
     const std::vector<WorldContact>& points = world_->ContactPoints();
     for (std::size_t k = 0; k < events.size(); ++k) {
         const ContactEvent e = events[k];

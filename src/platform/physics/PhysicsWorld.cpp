@@ -590,16 +590,20 @@ void PhysicsWorld::Step(float dt) {
         }
         s.SyncCarriedObjects(static_cast<int>(i));
     }
-    s.BounceLimits();
-    s.ProjectJoints();
-    s.CheckJointBreaks(dt);
+    // Joint records are only ever added: a world that never had a joint has no
+    // limit to bounce off, no joint to project and none to break.
+    if (!s.joints.empty()) {
+        s.BounceLimits();
+        s.ProjectJoints();
+        s.CheckJointBreaks(dt);
+    }
     s.CollectContacts();
     ++s.steps;
 }
 
 void WorldState::PreTick(btDynamicsWorld* w, btScalar dt) {
     auto* s = static_cast<WorldState*>(w->getWorldUserInfo());
-    s->PrepareJoints();
+    if (!s->joints.empty()) s->PrepareJoints();
     s->StepVehicles(dt);
 }
 
