@@ -996,8 +996,8 @@ void WorldState::StepVehicles(float dt) {
             const Packed3 top = Packed3::Of(p.sweep.start) - up * wr.topFromStart;
             const Packed3 centre = top - up * (d - st.compression);
             // The collider under the contact: its body, and below its handle, read from one record.
-            const ColliderRecord* under =
-                st.grounded && p.collider >= 0 && p.collider < static_cast<int>(colliders.size()) ? &colliders[static_cast<std::size_t>(p.collider)] : nullptr;
+            const bool onCollider = st.grounded && p.collider >= 0 && p.collider < static_cast<int>(colliders.size());
+            const ColliderRecord* under = onCollider ? &colliders[static_cast<std::size_t>(p.collider)] : nullptr;
             st.groundBody = under ? under->body : -1;
             // The body under the contact, when it is one: taken once for its velocity and frame.
             btRigidBody* ground = st.groundBody >= 0 ? bodies[static_cast<std::size_t>(st.groundBody)].rb.get() : nullptr;
@@ -1019,10 +1019,10 @@ void WorldState::StepVehicles(float dt) {
             tin.substeps = substeps;
             tin.holdLongitudinal = tin.holdLateral = false;
 
-            const Packed3 appAt = centre + up * wr.appOffset;
-            const Packed3 armFromCentre = appAt - centreOfMass;
-            const btVector3 app = appAt.Bt();
-            const btVector3 arm = armFromCentre.Bt();
+            // Where the suspension's and the tyre's forces act, and its arm from the centre of mass.
+            const Packed3 forcePoint = centre + up * wr.appOffset;
+            const Packed3 forceArm = forcePoint - centreOfMass;
+            const btVector3 arm = forceArm.Bt();
             // The bump stop's rows take the ground's velocity and how fast the wheel
             // closes on it; a grounded wheel also holds its patch (below).
             bool bump = false;
@@ -1125,7 +1125,7 @@ void WorldState::StepVehicles(float dt) {
                 st.lateralAnchored = holdLat;
                 st.longitudinalAnchored = holdLong;
 
-                scatter[tyres++] = {&st, ground, true, holdLong, holdLat, load, up, fwdG, sideG, armFromCentre, app};
+                scatter[tyres++] = {&st, ground, true, holdLong, holdLat, load, up, fwdG, sideG, forceArm, forcePoint.Bt()};
 
                 st.hit.point = FromBt(q);
                 st.hit.normal = n;
