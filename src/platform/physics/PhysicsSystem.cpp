@@ -36,13 +36,13 @@ void Remove(std::vector<T*>& v, T* x) {
 // Each body, collider and wheel synced is a cold component with many cars, and so is its object.
 template <class T, class F>
 void ForEachFetchingAhead(const std::vector<T*>& items, F&& step) {
-    const bool fetchAhead = items.size() >= kFetchAheadFrom;
+    if (items.size() < kFetchAheadFrom) {
+        for (T* item : items) step(*item);
+        return;
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (fetchAhead) {
-            if (i + kFetchAhead < items.size()) FetchAhead(items[i + kFetchAhead], std::min(sizeof(T), kFetchBytesMax));
-            if (i + kFetchObjectAhead < items.size())
-                FetchAhead(&items[i + kFetchObjectAhead]->sceneObject(), kObjectFetchBytes);
-        }
+        if (i + kFetchAhead < items.size()) FetchAhead(items[i + kFetchAhead], std::min(sizeof(T), kFetchBytesMax));
+        if (i + kFetchObjectAhead < items.size()) FetchAhead(&items[i + kFetchObjectAhead]->sceneObject(), kObjectFetchBytes);
         step(*items[i]);
     }
 }

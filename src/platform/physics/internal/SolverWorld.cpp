@@ -606,6 +606,28 @@ void SolverWorld::integrateTransforms(btScalar timeStep) {
     }
 }
 
+void SolverWorld::updateActivationState(btScalar timeStep) {
+    // Bullet's pass as it is, only without its profile sample.
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!body) continue;
+        body->updateDeactivation(timeStep);
+        if (body->wantsSleeping()) {
+            if (body->isStaticOrKinematicObject()) {
+                body->setActivationState(ISLAND_SLEEPING);
+            } else {
+                if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+                if (body->getActivationState() == ISLAND_SLEEPING) {
+                    body->setAngularVelocity(btVector3(0, 0, 0));
+                    body->setLinearVelocity(btVector3(0, 0, 0));
+                }
+            }
+        } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+            body->setActivationState(ACTIVE_TAG);
+        }
+    }
+}
+
 void SolverWorld::solveConstraints(btContactSolverInfo& info) {
     islands_->Setup(&info, solver_, m_constraints, &m_sortedConstraints, getDebugDrawer(), getCollisionWorld()->getDispatcher(), &turns_);
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());

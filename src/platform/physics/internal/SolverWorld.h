@@ -87,6 +87,7 @@ public:
 protected:
     void calculateSimulationIslands() override;
     void integrateTransforms(btScalar timeStep) override;
+    void updateActivationState(btScalar timeStep) override;
     void solveConstraints(btContactSolverInfo& info) override;
     void saveKinematicState(btScalar timeStep) override;
     void predictUnconstraintMotion(btScalar timeStep) override;
