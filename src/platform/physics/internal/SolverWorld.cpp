@@ -197,8 +197,13 @@ bool Moves(const btRigidBody* body) { return body && (body->getInvMass() != 0 ||
 } // namespace
 
 const btQuaternion& KnownTurns::Of(const btCollisionObject& object) {
-    Entry& e = entries_[object.getWorldArrayIndex()];
     const btMatrix3x3& basis = object.getWorldTransform().getBasis();
+    const int at = object.getWorldArrayIndex();
+    if (at < 0 || at >= entries_.size()) { // not in the world: nothing kept for it
+        basis.getRotation(outside_);
+        return outside_;
+    }
+    Entry& e = entries_[at];
     if (!e.known || std::memcmp(&e.basis, &basis, sizeof basis) != 0) {
         e.basis = basis;
         basis.getRotation(e.turn);

@@ -20,6 +20,7 @@ private:
         bool known = false;
     };
     btAlignedObjectArray<Entry> entries_; // by the object's place in the world
+    btQuaternion outside_;                // the answer for an object outside the world
 };
 
 // Bullet's sequential impulse solver, which can also do just the part of a solve
