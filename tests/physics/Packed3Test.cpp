@@ -1,7 +1,7 @@
 // Packed3 stands in for btVector3 and Vector3 in the wheel step, so each of its
 // operations must give the bits theirs give: for ordinary values, signed zeros,
 // values far apart in size, denormals, infinities and NaN, and for a frame turned
-// and moved as btTransform turns and moves a point.
+// and moved as btTransform (or a Quaternion and a position) turns and moves a point.
 #include "platform/physics/internal/Packed3.h"
 
 #include <LinearMath/btMinMax.h>
@@ -103,10 +103,17 @@ TEST(Packed3Test, AFrameTurnsAndMovesAsTheTransformDoes) {
         SCOPED_TRACE(f.what);
         const PackedFrame frame = PackedFrame::Of(f.xf);
         const PackedFrame inverse = PackedFrame::Of(f.xf.inverse());
+        const btQuaternion r = f.xf.getRotation();
+        const Quaternion q(r.x(), r.y(), r.z(), r.w());
+        const Vector3 origin(f.xf.getOrigin().x(), f.xf.getOrigin().y(), f.xf.getOrigin().z());
+        const PackedFrame pose = PackedFrame::Of(q, origin);
         for (const btVector3& p : points) {
             ExpectSameBits(f.xf * p, frame.Apply(Packed3::Of(p)), "Apply");
             ExpectSameBits(f.xf.getBasis() * p, frame.Turn(Packed3::Of(p)), "Turn");
             ExpectSameBits(f.xf.inverse() * p, inverse.Apply(Packed3::Of(p)), "Apply of the inverse");
+            const Vector3 v(p.x(), p.y(), p.z());
+            ExpectSameBits(origin + q * v, pose.Apply(Packed3::Of(v)), "Apply of a pose");
+            ExpectSameBits(q * v, pose.Turn(Packed3::Of(v)), "Turn of a pose");
         }
     }
 }

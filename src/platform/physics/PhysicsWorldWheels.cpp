@@ -1218,15 +1218,15 @@ float SeatedCompression(const WheelRecord& wr, const WheelSeat& seat) {
     const WheelState& st = wr.state;
     const WheelSettings& ws = wr.settings;
     if (!ws.enabled || st.posePlanes == 0) return st.compression;
-    const btVector3& up = seat.up;
+    const Packed3 up = Packed3::Of(seat.up);
     wheelcast::Sweep sweep;
-    sweep.start = seat.top + up * wr.headroom;
-    sweep.dir = -up;
+    sweep.start = (Packed3::Of(seat.top) + up * wr.headroom).Bt();
+    sweep.dir = (-up).Bt();
     sweep.length = wr.travel;
     sweep.radius = ws.radius;
     sweep.halfWidth = wr.halfWidth;
     sweep.reach = wr.reach;
-    sweep.axle = seat.right * st.steerCos - seat.forward * st.steerSin;
+    sweep.axle = (Packed3::Of(seat.right) * st.steerCos - Packed3::Of(seat.forward) * st.steerSin).Bt();
     // Between the ground where the step began and the one ahead: the higher holds
     // the tyre (over a crest the wheel rides the edge, not the air). Only how far
     // the tyre travels counts here, not where it touches.
@@ -1239,7 +1239,7 @@ float SeatedCompression(const WheelRecord& wr, const WheelSeat& seat) {
             found = wheelcast::PointDistance(sweep, point, t);
         } else {
             const btVector3 n = ToBt(st.posePlaneNormal[k]);
-            found = wheelcast::PlaneDistance(sweep, n, n.dot(point), t);
+            found = wheelcast::PlaneDistance(sweep, n, Dot(Packed3::Of(n), Packed3::Of(point)), t);
         }
         if (found) compression = std::max(compression, sweep.length - t);
     }
@@ -1253,7 +1253,8 @@ void WorldState::SeatWheels(VehicleRecord& v) {
     // together, on their body's transform.
     const BodyRecord& b = bodies[static_cast<std::size_t>(v.body)];
     const btTransform& xf = b.rb->getWorldTransform();
-    const btMatrix3x3& basis = xf.getBasis();
+    const PackedFrame frame = PackedFrame::Of(xf);
+    const PackedFrame pose = PackedFrame::Of(b.pose.rotation, b.pose.position);
     // The wheels of a body are mostly mounted alike: the mount's world rotation and
     // its up are turned again only for a mount rotation of other bits.
     // The same holds for the wheel's axes in the body's frame: they are turned with
@@ -1274,13 +1275,13 @@ void WorldState::SeatWheels(VehicleRecord& v) {
             seat.forward = lastSeat->forward;
             seat.right = lastSeat->right;
         } else {
-            seat.up = basis * ToBt(st.localUp);
-            seat.forward = basis * ToBt(st.localForward);
-            seat.right = basis * ToBt(st.localRight);
+            seat.up = frame.Turn(Packed3::Of(st.localUp)).Bt();
+            seat.forward = frame.Turn(Packed3::Of(st.localForward)).Bt();
+            seat.right = frame.Turn(Packed3::Of(st.localRight)).Bt();
             lastAxes = &st;
             lastSeat = &seat;
         }
-        seat.top = xf * ToBt(st.localTop);
+        seat.top = frame.Apply(Packed3::Of(st.localTop)).Bt();
         seat.compression = SeatedCompression(wr, seat);
         // From the body's pose as the world keeps it, so a pose written between
         // steps shows at once.
@@ -1290,8 +1291,8 @@ void WorldState::SeatWheels(VehicleRecord& v) {
             mountUp = mount * Vector3::Up();
         }
         seat.mount = mount;
-        const Vector3 top = b.pose.position + b.pose.rotation * wr.mountTop;
-        seat.centre = top - mountUp * (ws.suspensionDistance - seat.compression);
+        const Packed3 top = pose.Apply(Packed3::Of(wr.mountTop)); // b.pose.position + b.pose.rotation * wr.mountTop
+        seat.centre = (top - Packed3::Of(mountUp) * (ws.suspensionDistance - seat.compression)).V3();
     }
     v.seatTransform = xf;
     v.seatPose = b.pose;

@@ -7,6 +7,7 @@
 // registers. The fourth lane takes part in the arithmetic but never in a result:
 // it starts zero, horizontal operations leave it out and Bt() writes it zero.
 // SSE2 where the target has it, plain floats otherwise.
+#include "platform/math/Quaternion.h"
 #include "platform/math/Vector3.h"
 
 #include <LinearMath/btTransform.h>
@@ -114,10 +115,25 @@ inline float Length(Packed3 a) { return std::sqrt(Dot(a, a)); }
 
 // A btTransform as the three columns of its rotation and its origin. Turn and
 // Apply sum each component over x, then y, then z, as btMatrix3x3's and
-// btTransform's operator* do (row by row), so they give those operators' bits.
+// btTransform's operator* do (row by row), so they give those operators' bits;
+// so does Quaternion's operator* on a Vector3, whose matrix Of(q, origin) takes.
 struct PackedFrame {
     Packed3 column[3];
     Packed3 origin;
+
+    static PackedFrame Of(const Quaternion& q, const Vector3& origin) {
+        // Quaternion's operator*(Quaternion, Vector3), row by row.
+        const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+        const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+        const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+        const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+        PackedFrame f;
+        f.column[0] = Packed3(1.0f - (yy + zz), xy + wz, xz - wy);
+        f.column[1] = Packed3(xy - wz, 1.0f - (xx + zz), yz + wx);
+        f.column[2] = Packed3(xz + wy, yz - wx, 1.0f - (xx + yy));
+        f.origin = Packed3::Of(origin);
+        return f;
+    }
 
     static PackedFrame Of(const btTransform& t) {
         const btMatrix3x3& m = t.getBasis();

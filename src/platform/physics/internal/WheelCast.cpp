@@ -236,11 +236,16 @@ void SweepPlane(const Sweep& s, const btVector3& normal, float constant, Contact
 }
 
 bool PlaneDistance(const Sweep& s, const btVector3& normal, float constant, float& t) {
-    const float rate = normal.dot(s.dir);
+    const Packed3 n = Packed3::Of(normal);
+    const float rate = Dot(n, Packed3::Of(s.dir));
     if (-rate < wheel::kMinGroundNormalDot) return false;
-    const float a = normal.dot(s.axle);
-    const float rl = (normal - s.axle * a).length();
-    t = PlaneMeet(s, normal, constant, rate, Reach(s, a, rl));
+    const Packed3 axle = Packed3::Of(s.axle);
+    const float a = Dot(n, axle);
+    const float rl = Length(n - axle * a);
+    // PlaneMeet's steps.
+    const float dist0 = Dot(n, Packed3::Of(s.start)) - constant;
+    t = (dist0 - Reach(s, a, rl)) / -rate;
+    if (t < 0.0f) t = 0.0f;
     return !(t > s.length); // as SweepPlane, which keeps a NaN
 }
 
