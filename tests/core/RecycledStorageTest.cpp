@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 using namespace engine;
 
@@ -105,4 +107,35 @@ TEST_F(RecycledStorage, OverAlignedComponentsKeepTheirAlignment) {
         if (i % 2) Destroy(&w->sceneObject());
         engine.Frame(0.02f);
     }
+}
+
+// Handles are copied and dropped on worker threads too (a task holding the
+// object it works for); the record they share must stay until the last one
+// goes, and say "gone" to each of them once the object is.
+TEST_F(RecycledStorage, HandlesCopiedOnManyThreadsKeepTheirRecordUntilTheLastGoes) {
+    SceneObject* target = SceneObject::Create("Target");
+    const Ref<SceneObject> origin(target);
+    std::vector<std::thread> workers;
+    std::vector<Ref<SceneObject>> kept(4);
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&origin, &kept, w] {
+            for (int i = 0; i < 20000; ++i) {
+                Ref<SceneObject> copy = origin;
+                Ref<SceneObject> moved = std::move(copy);
+                moved = origin;
+            }
+            kept[static_cast<std::size_t>(w)] = origin;
+        });
+    for (auto& t : workers) t.join();
+    for (const auto& k : kept) EXPECT_EQ(k.Get(), target);
+
+    Destroy(target);
+    engine.Frame(0.02f);
+    EXPECT_FALSE(origin);
+    for (const auto& k : kept) EXPECT_FALSE(k);
+    // A newcomer in the freed storage is not what the old handles see.
+    SceneObject* next = SceneObject::Create("Next");
+    for (const auto& k : kept) EXPECT_NE(k.Get(), next);
+    kept.clear();
+    EXPECT_FALSE(origin);
 }

@@ -65,31 +65,31 @@ struct Pool {
 };
 
 // Never destroyed: objects held by other statics give their blocks back during exit.
-Pool& Instance() {
-    static Pool* pool = new Pool();
-    return *pool;
+Pool& Instance(BlockPool::Arena arena) {
+    static Pool* pools = new Pool[2];
+    return pools[arena == BlockPool::Arena::LifeRecords ? 1 : 0];
 }
 
 } // namespace
 
-void* BlockPool::Allocate(std::size_t bytes) {
+void* BlockPool::Allocate(std::size_t bytes, Arena arena) {
     if (bytes == 0) bytes = 1;
     if (bytes > kMaxBlock) return ::operator new(bytes);
     const std::size_t cls = Pool::ClassOf(Rounded(bytes));
-    Pool& pool = Instance();
+    Pool& pool = Instance(arena);
     std::lock_guard<std::mutex> lock(pool.mutex);
     if (pool.free[cls]) return pool.Pop(cls);
     return pool.Grow(cls);
 }
 
-void BlockPool::Free(void* block, std::size_t bytes) noexcept {
+void BlockPool::Free(void* block, std::size_t bytes, Arena arena) noexcept {
     if (!block) return;
     if (bytes == 0) bytes = 1;
     if (bytes > kMaxBlock) {
         ::operator delete(block);
         return;
     }
-    Pool& pool = Instance();
+    Pool& pool = Instance(arena);
     std::lock_guard<std::mutex> lock(pool.mutex);
     pool.Push(Pool::ClassOf(Rounded(bytes)), block);
 }

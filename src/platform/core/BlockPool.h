@@ -22,9 +22,14 @@ public:
     static constexpr std::size_t kGranule = 16;
     static constexpr std::size_t kMaxBlock = 2048;  // larger requests go straight to the heap
 
-    static void* Allocate(std::size_t bytes);
-    // `bytes` is what was asked of Allocate.
-    static void Free(void* block, std::size_t bytes) noexcept;
+    // Each arena has its own free lists and slabs. What is made together lies
+    // together only if nothing else of its size is cut in between: the life
+    // records, which handles read on every use, have an arena of their own.
+    enum class Arena { General, LifeRecords };
+
+    static void* Allocate(std::size_t bytes, Arena arena = Arena::General);
+    // `bytes` and `arena` are what were given to Allocate.
+    static void Free(void* block, std::size_t bytes, Arena arena = Arena::General) noexcept;
 };
 
 // A standard allocator over the pool, for lists and shared records.

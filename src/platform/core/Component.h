@@ -82,27 +82,26 @@ public:
 private:
     friend class SceneObject;
     friend class Scene;
-    // Creation order, which ties execution order: read only when the component
-    // is listed or unlisted. It takes the bytes the base object leaves of the
-    // first cache line (components start on one), so that the fields the step
-    // loops read share the next line with the component's own first fields.
-    std::uint64_t sequence_ = 0;
-    // The step loops read the owner and these flags of every listed component,
-    // so they come together.
-    SceneObject* owner_ = nullptr;
-    bool enabled_ = true;
+    // Components start on a cache line, and the base object leaves 16 bytes of
+    // it: they hold what is read only when the component is listed, unlisted
+    // or started, so that the fields the step loops read share the next line
+    // with the component's own first fields.
+    std::uint64_t sequence_ = 0; // creation order, which ties execution order
+    // Which scene step lists hold this component (shifted by Scene::WaitingShift: not merged yet).
+    std::uint32_t listedSteps_ = 0;
     bool awoken_ = false;
+    bool startQueued_ = false; // waits in the scene's pending starts
+    // What the step loops read of every listed component, together.
+    SceneObject* owner_ = nullptr;
+    const ComponentType* type_ = nullptr;
+    bool enabled_ = true;
     bool started_ = false;
     bool enableStepRan_ = false; // OnEnable ran without a matching OnDisable
     bool destroyPending_ = false;
     bool exactType_ = false; // of exactly type_'s class, so its direct step calls apply
-    bool startQueued_ = false; // waits in the scene's pending starts
     // The owner's activeInHierarchy(), kept here by the owner: the step loops
     // then need not visit an object whose component's step never does.
     bool ownerActive_ = true;
-    // Which scene step lists hold this component (shifted by Scene::WaitingShift: not merged yet).
-    std::uint32_t listedSteps_ = 0;
-    const ComponentType* type_ = nullptr;
 };
 
 } // namespace engine

@@ -3,7 +3,19 @@
 namespace engine {
 
 // The life record outlives its object, so it is recycled on its own.
-Object::Object() : life_(std::allocate_shared<ObjectLife>(PoolAllocator<ObjectLife>())) { life_->object = this; }
+LifeHold LifeHold::For(Object* object) {
+    LifeHold hold;
+    hold.life_ = new (BlockPool::Allocate(sizeof(ObjectLife), BlockPool::Arena::LifeRecords)) ObjectLife();
+    hold.life_->object = object;
+    return hold;
+}
+
+void LifeHold::Free(ObjectLife* life) noexcept {
+    life->~ObjectLife();
+    BlockPool::Free(life, sizeof(ObjectLife), BlockPool::Arena::LifeRecords);
+}
+
+Object::Object() : life_(LifeHold::For(this)) {}
 
 Object::~Object() {
     life_->destroyed = true;

@@ -1,19 +1,58 @@
 #pragma once
 #include "platform/core/BlockPool.h"
 
-#include <memory>
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace engine {
 
 class Object;
 
 // Shared between an object and every handle to it. Outlives the object, so a
-// handle can always ask whether its target is still there.
+// handle can always ask whether its target is still there. Every use of a
+// handle reads one, so it is kept to 16 bytes: four to a cache line.
 struct ObjectLife {
     Object* object = nullptr;
+    std::atomic<std::uint32_t> holders{1}; // the object and each handle; the last one frees the record
     bool destroyed = false;
+};
+
+// One counted hold on a life record. Handles may be copied on any thread.
+class LifeHold {
+public:
+    LifeHold() = default;
+    // A new record for `object`, held by this hold.
+    static LifeHold For(Object* object);
+    LifeHold(const LifeHold& other) noexcept : life_(other.life_) {
+        if (life_) life_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    LifeHold(LifeHold&& other) noexcept : life_(std::exchange(other.life_, nullptr)) {}
+    LifeHold& operator=(const LifeHold& other) noexcept {
+        LifeHold(other).Swap(*this);
+        return *this;
+    }
+    LifeHold& operator=(LifeHold&& other) noexcept {
+        LifeHold(std::move(other)).Swap(*this);
+        return *this;
+    }
+    ~LifeHold() { Release(); }
+
+    void reset() noexcept { LifeHold().Swap(*this); }
+    ObjectLife* get() const noexcept { return life_; }
+    ObjectLife* operator->() const noexcept { return life_; }
+    explicit operator bool() const noexcept { return life_ != nullptr; }
+
+private:
+    void Swap(LifeHold& other) noexcept { std::swap(life_, other.life_); }
+    void Release() noexcept {
+        if (life_ && life_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) Free(life_);
+    }
+    static void Free(ObjectLife* life) noexcept;
+
+    ObjectLife* life_ = nullptr;
 };
 
 // Base of everything a handle can point at: scene objects, components, assets.
@@ -36,7 +75,7 @@ public:
 
     // Live until destroyed: what every "exists" test of the game code means.
     bool IsAlive() const { return !life_->destroyed; }
-    const std::shared_ptr<ObjectLife>& Life() const { return life_; }
+    const LifeHold& Life() const { return life_; }
 
     // Text form used in log lines: the name followed by the type in parentheses.
     virtual std::string ToString() const;
@@ -51,7 +90,7 @@ protected:
     friend class Assets;
 
 private:
-    std::shared_ptr<ObjectLife> life_;
+    LifeHold life_;
     std::string name_;
 };
 
@@ -83,10 +122,10 @@ public:
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
     bool operator==(const T* p) const { return Get() == p; }
-    const std::shared_ptr<ObjectLife>& LifeToken() const { return life_; }
+    const LifeHold& LifeToken() const { return life_; }
 
 private:
-    std::shared_ptr<ObjectLife> life_;
+    LifeHold life_;
 };
 
 // True when `o` points at a live object.

@@ -122,7 +122,7 @@ private:
     // many cars make every ancestor a cold line. The world rotation follows its
     // stamp in that line; the local pose and the children fill the next, and
     // the world matrix, last, has a line of its own where the owning object
-    // puts the transform (see SceneObject).
+    // puts the transform (8 bytes into a line, see SceneObject).
     static inline std::uint64_t clock_ = 0;
     std::uint64_t stamp_ = ++clock_;
     mutable std::uint64_t matrixStamp_ = 0;
