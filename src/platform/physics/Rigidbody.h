@@ -100,16 +100,18 @@ private:
     void CreateBody();
     void DestroyBody();
 
-    BodyDesc desc_;               // serialized values, and the values while no body exists
-    Vector3 com_;
-    bool comSet_ = false;
-    Vector3 inertia_;
-    bool inertiaSet_ = false;
+    // Read by every physics step's sync and write-back: first, in the line the
+    // component's flags begin.
     PhysicsSystem* system_ = nullptr; // not owned; cleared when the system goes first
     BodyId id_;
     std::uint32_t lastVersion_ = 0xFFFFFFFFu;
     std::vector<Collider*> colliders_;
     std::vector<WheelCollider*> wheels_;
+    BodyDesc desc_;               // serialized values, and the values while no body exists
+    Vector3 com_;
+    bool comSet_ = false;
+    Vector3 inertia_;
+    bool inertiaSet_ = false;
 };
 
 } // namespace engine

@@ -100,15 +100,17 @@ private:
     void Apply();
     WheelSettings MountedSettings() const;
 
-    WheelSettings settings_;
+    // Read by every physics step's sync and by the wheel's getters: first, in
+    // the line the component's flags begin.
+    PhysicsSystem* system_ = nullptr; // not owned; cleared when the system goes first
+    WheelId id_;
+    std::uint32_t lastVersion_ = 0xFFFFFFFFu;
+    int lastLayer_ = -1;
+    Rigidbody* body_ = nullptr;
     float motorTorque_ = 0.0f, brakeTorque_ = 0.0f, steerAngle_ = 0.0f;
     float substepThreshold_ = -1.0f;
     int stepsBelow_ = 0, stepsAbove_ = 0;
-    PhysicsSystem* system_ = nullptr; // not owned; cleared when the system goes first
-    WheelId id_;
-    Rigidbody* body_ = nullptr;
-    std::uint32_t lastVersion_ = 0xFFFFFFFFu;
-    int lastLayer_ = -1;
+    WheelSettings settings_;
 };
 
 } // namespace engine
