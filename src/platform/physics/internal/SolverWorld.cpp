@@ -5,8 +5,6 @@
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <LinearMath/btTransformUtil.h>
 
-#include <cstring>
-
 namespace engine {
 namespace {
 
@@ -195,26 +193,6 @@ namespace {
 // velocity. Anything else stands for the fixed body and is left untouched.
 bool Moves(const btRigidBody* body) { return body && (body->getInvMass() != 0 || body->isKinematicObject()); }
 } // namespace
-
-const btQuaternion& KnownTurns::Of(const btCollisionObject& object) {
-    const btMatrix3x3& basis = object.getWorldTransform().getBasis();
-    const int at = object.getWorldArrayIndex();
-    if (at < 0 || at >= entries_.size()) { // not in the world: nothing kept for it
-        basis.getRotation(outside_);
-        return outside_;
-    }
-    Entry& e = entries_[at];
-    if (!e.known || std::memcmp(&e.basis, &basis, sizeof basis) != 0) {
-        e.basis = basis;
-        basis.getRotation(e.turn);
-        e.known = true;
-    }
-    return e.turn;
-}
-
-void KnownTurns::Fit(int objects) {
-    if (entries_.size() < objects) entries_.resize(objects);
-}
 
 void ImpulseSolver::IntegrateAlone(btCollisionObject** bodies, int count, const btContactSolverInfo& info, KnownTurns& turns) {
     // As a solve of these bodies alone with no rows: its setup converts the bodies

@@ -1,27 +1,9 @@
 #pragma once
+#include "platform/physics/internal/KnownTurns.h"
+
 #include <btBulletDynamicsCommon.h>
 
 namespace engine {
-
-// The rotation of each object's basis, kept with the basis it came from. A body's
-// rotation is needed several times a step while its basis stays the same
-// (predicting its motion, its gyroscopic term, integrating it), and working it
-// out of the matrix is most of what those cost. An entry only ever answers for
-// the very basis it was worked out from, so objects may come, go and move freely.
-class KnownTurns {
-public:
-    const btQuaternion& Of(const btCollisionObject& object);
-    void Fit(int objects); // room for the world's objects, made when they are added
-
-private:
-    struct Entry {
-        btMatrix3x3 basis = btMatrix3x3::getIdentity();
-        btQuaternion turn = btQuaternion::getIdentity();
-        bool known = false;
-    };
-    btAlignedObjectArray<Entry> entries_; // by the object's place in the world
-    btQuaternion outside_;                // the answer for an object outside the world
-};
 
 // Bullet's sequential impulse solver, which can also do just the part of a solve
 // an island with nothing to solve needs: the solver is where gravity, forces and
