@@ -86,18 +86,19 @@ private:
     static void StructureChanged() { ++structureVersion_; }
     static inline std::uint64_t structureVersion_ = 1;
 
-    // Objects start on a cache line. The scene pointer, the layer and the
-    // flags set from outside fill the rest of the base object's line. The next
-    // line holds activeInHierarchy_, read by every "is it running" question,
-    // and the transform's first fields, read on every ancestor by every read of
-    // a pose: one line per object for a walk up the chain. The transform's
-    // world matrix then lands on a line of its own (see Transform).
+    // Objects start on a cache line. The scene pointer and the flags set from
+    // outside fill the rest of the base object's line. The next line holds
+    // activeInHierarchy_, read by every "is it running" question, the layer,
+    // read by every physics step's sync of a collider or wheel, and the
+    // transform's first fields, read on every ancestor by every read of a
+    // pose: one line per object for a walk up the chain. The transform's world
+    // matrix then lands on a line of its own (see Transform).
     Scene* scene_;
-    int layer_ = 0;
     bool activeSelf_ = true;
     bool persistent_ = false;
     bool destroyPending_ = false;
     alignas(8) bool activeInHierarchy_ = true;
+    int layer_ = 0;
     Transform transform_;
     OwnedComponents components_;
     // Storage; order lives in transform_.children_.
