@@ -4,9 +4,11 @@
 
 namespace engine {
 
-KnownTurns::KnownTurns() {
-    blank_.basis.setValue(0, 0, 0, 0, 0, 0, 0, 0, 0);
-    blank_.basis.getRotation(blank_.turn);
+KnownTurns::Entry KnownTurns::Blank() {
+    Entry blank;
+    blank.basis.setValue(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    blank.basis.getRotation(blank.turn);
+    return blank;
 }
 
 const btQuaternion& KnownTurns::Of(const btCollisionObject& object) {
@@ -25,7 +27,7 @@ const btQuaternion& KnownTurns::Of(const btCollisionObject& object) {
 }
 
 void KnownTurns::Fit(int objects) {
-    if (entries_.size() < static_cast<std::size_t>(objects)) entries_.resize(static_cast<std::size_t>(objects), blank_);
+    if (entries_.size() < static_cast<std::size_t>(objects)) entries_.resize(static_cast<std::size_t>(objects), Blank());
 }
 
 } // namespace engine

@@ -12,7 +12,6 @@ namespace engine {
 // the very basis it was worked out from, so objects may come, go and move freely.
 class KnownTurns {
 public:
-    KnownTurns();
     const btQuaternion& Of(const btCollisionObject& object);
     void Fit(int objects); // room for the world's objects, made when they are added
 
@@ -23,8 +22,10 @@ private:
         btMatrix3x3 basis;
         btQuaternion turn;
     };
+    static Entry Blank();
+    // Only the list holds entries: the world that owns this is made by Bullet's
+    // allocator, which aligns to 16 bytes, not to an entry's 64.
     std::vector<Entry> entries_; // by the object's place in the world
-    Entry blank_;
     btQuaternion outside_; // the answer for an object outside the world
 };
 

@@ -423,6 +423,9 @@ struct SolverWorld::IslandManager : btSimulationIslandManager {
     }
 };
 
+// Bullet's worlds are made by its own allocator, which aligns to 16 bytes.
+static_assert(alignof(SolverWorld) <= 16, "a member wants more alignment than Bullet's allocator gives");
+
 SolverWorld::SolverWorld(btDispatcher* d, btBroadphaseInterface* b, ImpulseSolver* s, btCollisionConfiguration* c)
     : btDiscreteDynamicsWorld(d, b, s, c), islands_(new IslandSolver), islandManager_(new IslandManager(inWorldOrder_)), solver_(s) {
     // In place of the manager Bullet made, which it would otherwise free itself.
