@@ -3,6 +3,7 @@
 // values far apart in size, denormals, infinities and NaN, and for a frame turned
 // and moved as btTransform (or a Quaternion and a position) turns and moves a point.
 #include "platform/physics/internal/Packed3.h"
+#include "../support/FloatBits.h"
 
 #include <LinearMath/btMinMax.h>
 #include <LinearMath/btQuaternion.h>
@@ -19,11 +20,7 @@ using namespace engine;
 
 namespace {
 
-std::uint32_t Bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
+using testsupport::Bits;
 
 void ExpectSameBits(const btVector3& want, Packed3 got, const std::string& what) {
     const btVector3 g = got.Bt();

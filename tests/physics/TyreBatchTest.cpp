@@ -4,6 +4,7 @@
 // friction ellipse, degenerate curves and floors), with wheels in different
 // branches sharing a batch, in any lane, for any number of wheels.
 #include "platform/physics/internal/WheelModel.h"
+#include "../support/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@ using namespace engine;
 
 namespace {
 
-std::uint32_t Bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
+using testsupport::Bits;
 
 // Bit for bit, so signed zeros and the last ulp count.
 void ExpectSameBits(const TyreOutput& batch, const TyreOutput& scalar, const std::string& what) {

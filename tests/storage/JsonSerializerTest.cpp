@@ -1,6 +1,7 @@
 #include "platform/storage/JsonSerializer.h"
 
 #include "platform/core/Log.h"
+#include "../support/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,7 @@ using engine::Vector2;
 using engine::Vector3;
 using engine::Visit;
 
-std::uint32_t Bits(float f) {
-    std::uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-std::uint64_t Bits(double d) {
-    std::uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
+using testsupport::Bits;
 
 enum class Mode { Off, Sport, Drift = 7 };
 

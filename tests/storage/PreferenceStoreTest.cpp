@@ -1,6 +1,7 @@
 #include "platform/storage/PreferenceStore.h"
 
 #include "platform/core/Log.h"
+#include "../support/FloatBits.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -30,11 +31,7 @@ namespace fs = std::filesystem;
 using engine::Log;
 using engine::PreferenceStore;
 
-std::uint32_t Bits(float f) {
-    std::uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
+using testsupport::Bits;
 
 std::string ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
