@@ -18,8 +18,6 @@ void LifeHold::Free(ObjectLife* life) noexcept {
 Object::Object() : life_(LifeHold::For(this)) {}
 
 Object::~Object() {
-    // Also for objects never marked destroyed (assets, objects freed directly).
-    destroyedCount_.fetch_add(1, std::memory_order_relaxed);
     life_->destroyed = true;
     life_->object = nullptr;
 }

@@ -77,10 +77,6 @@ public:
     bool IsAlive() const { return !life_->destroyed; }
     const LifeHold& Life() const { return life_; }
 
-    // Objects destroyed so far in the process, counted before their storage can
-    // go: while it stands still, every pointer a live handle gave is still good.
-    static std::uint64_t DestroyedCount() { return destroyedCount_.load(std::memory_order_relaxed); }
-
     // Text form used in log lines: the name followed by the type in parentheses.
     virtual std::string ToString() const;
     // The registered type name of this object ("Rigidbody", "TORVA_Engine", ...).
@@ -88,17 +84,12 @@ public:
 
 protected:
     // Called by the owner when the object is gone for good; handles read none from then on.
-    void MarkDestroyed() {
-        destroyedCount_.fetch_add(1, std::memory_order_relaxed);
-        life_->destroyed = true;
-    }
+    void MarkDestroyed() { life_->destroyed = true; }
     friend class Scene;
     friend class SceneObject;
     friend class Assets;
 
 private:
-    static inline std::atomic<std::uint64_t> destroyedCount_{0};
-
     LifeHold life_;
     std::string name_;
 };

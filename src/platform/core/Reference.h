@@ -54,7 +54,6 @@ public:
         return *this;
     }
     bool operator==(const T* p) const { return ref_.Get() == p; }
-    const Ref<T>& Handle() const { return ref_; }
 
 private:
     Ref<T> ref_;

@@ -60,12 +60,12 @@ bool TORVA_Axle::InPark() {
 }
 
 void TORVA_Axle::FixedUpdate() {
-    TORVA_WheelCollider* left = _knownLeft.Read(leftWheelCollider);
-    TORVA_WheelCollider* right = _knownRight.Read(rightWheelCollider);
+    TORVA_WheelCollider* left = leftWheelCollider.Get();
+    TORVA_WheelCollider* right = rightWheelCollider.Get();
     // A reference is a shared life token: taking it anew each step would count
     // it up and down for nothing.
-    if (left && _knownLeftAxle.Read(left->connectedAxle) != this) left->connectedAxle = this;
-    if (right && _knownRightAxle.Read(right->connectedAxle) != this) right->connectedAxle = this;
+    if (left && left->connectedAxle.Get() != this) left->connectedAxle = this;
+    if (right && right->connectedAxle.Get() != this) right->connectedAxle = this;
 
     const float dt = engine::Time::deltaTime();
     steerAngle = engine::Mathf::MoveTowards(steerAngle, steerInput * maxSteerAngle, dt * steerSpeed * 150.0f);

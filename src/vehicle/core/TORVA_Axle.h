@@ -51,11 +51,4 @@ private:
     // Part of the physics step, built into it; the wheels are the step's.
     [[gnu::always_inline]] void AntiRoll(TORVA_WheelCollider* left, TORVA_WheelCollider* right);
     bool InPark();
-
-    // The wheels' answers, and their answers about which axle they sit on,
-    // as last read: the step reads them without their life records.
-    engine::KnownTarget<TORVA_WheelCollider> _knownLeft;
-    engine::KnownTarget<TORVA_WheelCollider> _knownRight;
-    engine::KnownTarget<TORVA_Axle> _knownLeftAxle;
-    engine::KnownTarget<TORVA_Axle> _knownRightAxle;
 };

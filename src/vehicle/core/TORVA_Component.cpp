@@ -74,9 +74,8 @@ TORVA_GroundMaterials* TORVA_Component::TORVAGroundMaterials() {
 
 TORVA_CarController* TORVA_Component::CarController() {
     // Read many times a step; the remembered root comes back without the
-    // search's register saving, and without a look at its life record while
-    // nothing has been destroyed.
-    if (TORVA_CarController* known = _knownCarController.Read(_carController)) return known;
+    // search's register saving.
+    if (TORVA_CarController* known = _carController.Get()) return known;
     return FindCarController();
 }
 

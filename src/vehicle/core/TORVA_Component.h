@@ -1,6 +1,5 @@
 #pragma once
 #include "platform/core/Component.h"
-#include "platform/core/KnownTarget.h"
 #include "platform/core/Object.h"
 #include "vehicle/core/ITORVA_Component.h"
 
@@ -42,7 +41,4 @@ protected:
     engine::Ref<TORVA_Settings> _TORVASettings;
     engine::Ref<TORVA_GroundMaterials> _TORVAGroundMaterials;
     engine::Ref<TORVA_CarController> _carController;
-
-private:
-    engine::KnownTarget<TORVA_CarController> _knownCarController;
 };

@@ -29,11 +29,6 @@ T* TORVA_MainComponent::Cached(engine::Ref<T>& cache, Part part) {
     return TORVA_TryGetComponentInChildren::Cached(cache, _missedAt[static_cast<std::size_t>(part)], *this);
 }
 
-template <class T>
-T* TORVA_MainComponent::Cached(engine::Ref<T>& cache, engine::KnownTarget<T>& known, Part part) {
-    return TORVA_TryGetComponentInChildren::Cached(cache, known, _missedAt[static_cast<std::size_t>(part)], *this);
-}
-
 TORVA_Settings* TORVA_MainComponent::TORVASettings() {
     if (!_TORVASettings) _TORVASettings.Reset(TORVA_Settings::Instance());
     return _TORVASettings.Get();
@@ -51,7 +46,7 @@ TORVA_CarController* TORVA_MainComponent::CarController() {
 void TORVA_MainComponent::CarController(TORVA_CarController* value) { _carController.Reset(value); }
 
 engine::Rigidbody* TORVA_MainComponent::Rigid() {
-    if (engine::Rigidbody* known = _knownRigid.Read(_rigid)) return known;
+    if (engine::Rigidbody* known = _rigid.Get()) return known;
     return FindRigid();
 }
 
@@ -60,21 +55,21 @@ engine::Rigidbody* TORVA_MainComponent::FindRigid() {
     return _rigid.Get();
 }
 
-TORVA_Engine* TORVA_MainComponent::Engine() { return Cached(_engine, _knownEngine, Part::Engine); }
+TORVA_Engine* TORVA_MainComponent::Engine() { return Cached(_engine, Part::Engine); }
 void TORVA_MainComponent::Engine(TORVA_Engine* value) { _engine.Reset(value); }
-TORVA_Clutch* TORVA_MainComponent::Clutch() { return Cached(_clutch, _knownClutch, Part::Clutch); }
+TORVA_Clutch* TORVA_MainComponent::Clutch() { return Cached(_clutch, Part::Clutch); }
 void TORVA_MainComponent::Clutch(TORVA_Clutch* value) { _clutch.Reset(value); }
-TORVA_Gearbox* TORVA_MainComponent::Gearbox() { return Cached(_gearbox, _knownGearbox, Part::Gearbox); }
+TORVA_Gearbox* TORVA_MainComponent::Gearbox() { return Cached(_gearbox, Part::Gearbox); }
 void TORVA_MainComponent::Gearbox(TORVA_Gearbox* value) { _gearbox.Reset(value); }
-TORVA_Differential* TORVA_MainComponent::Differential() { return Cached(_differential, _knownDifferential, Part::Differential); }
+TORVA_Differential* TORVA_MainComponent::Differential() { return Cached(_differential, Part::Differential); }
 void TORVA_MainComponent::Differential(TORVA_Differential* value) { _differential.Reset(value); }
-TORVA_Axles* TORVA_MainComponent::AxleManager() { return Cached(_axles, _knownAxles, Part::Axles); }
+TORVA_Axles* TORVA_MainComponent::AxleManager() { return Cached(_axles, Part::Axles); }
 void TORVA_MainComponent::AxleManager(TORVA_Axles* value) { _axles.Reset(value); }
 TORVA_AeroDynamics* TORVA_MainComponent::AeroDynamics() { return Cached(_aero, Part::Aero); }
 void TORVA_MainComponent::AeroDynamics(TORVA_AeroDynamics* value) { _aero.Reset(value); }
-TORVA_Input* TORVA_MainComponent::Inputs() { return Cached(_inputs, _knownInputs, Part::Inputs); }
+TORVA_Input* TORVA_MainComponent::Inputs() { return Cached(_inputs, Part::Inputs); }
 void TORVA_MainComponent::Inputs(TORVA_Input* value) { _inputs.Reset(value); }
-TORVA_Audio* TORVA_MainComponent::Audio() { return Cached(_audio, _knownAudio, Part::Audio); }
+TORVA_Audio* TORVA_MainComponent::Audio() { return Cached(_audio, Part::Audio); }
 void TORVA_MainComponent::Audio(TORVA_Audio* value) { _audio.Reset(value); }
 TORVA_Lights* TORVA_MainComponent::Lights() { return Cached(_lights, Part::Lights); }
 void TORVA_MainComponent::Lights(TORVA_Lights* value) { _lights.Reset(value); }

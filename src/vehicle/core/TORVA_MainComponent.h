@@ -1,6 +1,5 @@
 #pragma once
 #include "platform/core/Component.h"
-#include "platform/core/KnownTarget.h"
 #include "platform/core/Object.h"
 
 #include <cstdint>
@@ -139,17 +138,6 @@ private:
                       Particles, Customizer, Lod, OtherAddons, Count };
     template <class T>
     T* Cached(engine::Ref<T>& cache, Part part);
-    template <class T>
-    T* Cached(engine::Ref<T>& cache, engine::KnownTarget<T>& known, Part part);
-    // The parts read every physics step, as last read.
-    engine::KnownTarget<engine::Rigidbody> _knownRigid;
-    engine::KnownTarget<TORVA_Engine> _knownEngine;
-    engine::KnownTarget<TORVA_Clutch> _knownClutch;
-    engine::KnownTarget<TORVA_Gearbox> _knownGearbox;
-    engine::KnownTarget<TORVA_Differential> _knownDifferential;
-    engine::KnownTarget<TORVA_Axles> _knownAxles;
-    engine::KnownTarget<TORVA_Input> _knownInputs;
-    engine::KnownTarget<TORVA_Audio> _knownAudio;
     // The structure version at each part's last search that found nothing.
     std::uint64_t _missedAt[static_cast<std::size_t>(Part::Count)] = {};
 

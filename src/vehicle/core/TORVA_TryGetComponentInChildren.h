@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/core/KnownTarget.h"
 #include "platform/core/Object.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
@@ -25,14 +24,6 @@ public:
     template <class T>
     static T* Cached(engine::Ref<T>& cache, std::uint64_t& missedAt, const engine::Component& owner) {
         if (T* known = cache.Get()) return known;
-        return Search(cache, missedAt, owner);
-    }
-    // The same, for parts read every step: a remembered part is answered by
-    // `known` without a look at its life record while nothing was destroyed.
-    template <class T>
-    static T* Cached(engine::Ref<T>& cache, engine::KnownTarget<T>& known, std::uint64_t& missedAt,
-                     const engine::Component& owner) {
-        if (T* found = known.Read(cache)) return found;
         return Search(cache, missedAt, owner);
     }
 

@@ -77,7 +77,7 @@ public:
     engine::WheelCollider* WheelCollider() const {
         // Read a dozen times a step by the wheel, its axle and the differential:
         // the remembered wheel comes back without the search's register saving.
-        if (engine::WheelCollider* known = _knownWheelCollider.Read(_wheelCollider)) return known;
+        if (engine::WheelCollider* known = _wheelCollider.Get()) return known;
         return FindWheelCollider();
     }
 
@@ -164,7 +164,6 @@ private:
     [[gnu::noinline]] engine::WheelCollider* FindWheelCollider() const;
 
     mutable engine::Ref<engine::WheelCollider> _wheelCollider;
-    mutable engine::KnownTarget<engine::WheelCollider> _knownWheelCollider;
     engine::Ref<TORVA_SceneManager> sceneManager_;
     engine::Vector3 lastSkidPoint_;
     bool reportedNoGrounds_ = false;
