@@ -1,6 +1,11 @@
 #include "platform/core/BlockPool.h"
 
+#include <cstdint>
 #include <mutex>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -20,6 +25,30 @@ constexpr std::size_t kSlabBytes = 16 * 1024;
 constexpr std::size_t kLine = 64;
 std::size_t Rounded(std::size_t bytes) { return bytes < kLine ? bytes : (bytes + kLine - 1) / kLine * kLine; }
 
+// Slabs are cut from chunks of this size. On Linux a chunk is asked to be one
+// transparent huge page: a thousand cars' objects then sit in a few dozen
+// pages, and the walks over them stop missing the address cache on nearly
+// every object.
+constexpr std::size_t kChunkBytes = 2 * 1024 * 1024;
+
+// Called with the pool's lock held.
+unsigned char* NewChunk() {
+#if defined(__linux__)
+    // Twice the size, so a 2 MiB-aligned chunk fits inside; the rest is given back.
+    void* raw = mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw != MAP_FAILED) {
+        const auto start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (start + kChunkBytes - 1) & ~(kChunkBytes - 1);
+        if (aligned > start) munmap(raw, aligned - start);
+        if (const std::uintptr_t tail = start + 2 * kChunkBytes - (aligned + kChunkBytes)) munmap(reinterpret_cast<void*>(aligned + kChunkBytes), tail);
+        auto* chunk = reinterpret_cast<unsigned char*>(aligned);
+        madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
+        return chunk;
+    }
+#endif
+    return static_cast<unsigned char*>(::operator new(kChunkBytes, std::align_val_t{64}));
+}
+
 struct FreeBlock {
     FreeBlock* next;
 };
@@ -27,6 +56,18 @@ struct FreeBlock {
 struct Pool {
     std::mutex mutex;
     FreeBlock* free[kClasses] = {};
+    unsigned char* chunk = nullptr;
+    std::size_t chunkUsed = kChunkBytes;
+
+    unsigned char* NewSlab(std::size_t bytes) {
+        if (chunkUsed + bytes > kChunkBytes) {
+            chunk = NewChunk();
+            chunkUsed = 0;
+        }
+        unsigned char* slab = chunk + chunkUsed;
+        chunkUsed += (bytes + 63) / 64 * 64;
+        return slab;
+    }
 
     static std::size_t ClassOf(std::size_t bytes) { return (bytes + BlockPool::kGranule - 1) / BlockPool::kGranule - 1; }
     static std::size_t BlockBytes(std::size_t cls) { return (cls + 1) * BlockPool::kGranule; }
@@ -57,7 +98,7 @@ struct Pool {
         return ::operator new(size);
 #else
         const std::size_t count = kSlabBytes / size;
-        auto* slab = static_cast<unsigned char*>(::operator new(count * size, std::align_val_t{kLine}));
+        unsigned char* slab = NewSlab(count * size);
         for (std::size_t i = count - 1; i > 0; --i) Push(cls, slab + i * size);
         return slab;
 #endif

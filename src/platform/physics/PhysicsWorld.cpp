@@ -1,5 +1,6 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include "platform/core/BlockPool.h"
 #include "platform/core/Log.h"
 #include "platform/physics/internal/Magic.h"
 #include "platform/physics/internal/SolverWorld.h"
@@ -81,16 +82,34 @@ bool OnChildPair(const btCollisionShape* a, const btCollisionShape* b) {
     return s->CollidersMayTouch(a->getUserIndex(), b->getUserIndex());
 }
 
-// Bullet allocates through these, so allocation tests can see its share too.
+// Bullet allocates through these. Its bodies, shapes and lists then come from
+// the block pool, beside the components that own them and in the same large
+// pages, and allocation tests see its share too. Bullet frees by address
+// alone, so each block carries its size ahead of it.
 std::atomic<std::uint64_t> gBackendAllocations{0};
+struct alignas(16) BackendBlock {
+    std::size_t bytes;
+};
 void* CountedAlloc(std::size_t size) {
     gBackendAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
+    const std::size_t bytes = sizeof(BackendBlock) + size;
+    auto* block = static_cast<BackendBlock*>(BlockPool::Allocate(bytes));
+    block->bytes = bytes;
+    return block + 1;
 }
-void CountedFree(void* p) { std::free(p); }
+void CountedFree(void* p) {
+    if (!p) return;
+    BackendBlock* block = static_cast<BackendBlock*>(p) - 1;
+    BlockPool::Free(block, block->bytes);
+}
+// Set before main runs, so no block Bullet made with its own allocator is
+// ever handed to ours to free.
+const bool gBackendAllocatorSet = [] {
+    btAlignedAllocSetCustom(&CountedAlloc, &CountedFree);
+    return true;
+}();
 
 void InstallCallbacks() {
-    btAlignedAllocSetCustom(&CountedAlloc, &CountedFree);
     gContactAddedCallback = &OnContactAdded;
     gCompoundChildShapePairCallback = &OnChildPair;
     gCompoundCompoundChildShapePairCallback = &OnChildPair;
