@@ -87,6 +87,16 @@ bool OnChildPair(const btCollisionShape* a, const btCollisionShape* b) {
 // pages, and allocation tests see its share too. Bullet frees by address
 // alone, so each block carries its size ahead of it.
 std::atomic<std::uint64_t> gBackendAllocations{0};
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's pool grows by one heap block at a time, which would count
+// the solver's rare growth to a new peak as the game's own allocation; on the
+// plain heap its blocks are checked all the same.
+void* CountedAlloc(std::size_t size) {
+    gBackendAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void CountedFree(void* p) { std::free(p); }
+#else
 struct alignas(16) BackendBlock {
     std::size_t bytes;
 };
@@ -102,6 +112,7 @@ void CountedFree(void* p) {
     BackendBlock* block = static_cast<BackendBlock*>(p) - 1;
     BlockPool::Free(block, block->bytes);
 }
+#endif
 // Set before main runs, so no block Bullet made with its own allocator is
 // ever handed to ours to free.
 const bool gBackendAllocatorSet = [] {
