@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/FetchAhead.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Time.h"
@@ -507,13 +508,33 @@ void TORVA_WheelCollider::AlignWheel(engine::WheelCollider& physical) {
     engine::SceneObject* model = wheelModel.Get();
     if (!model) return;
     const bool on = physical.enabled();
-    if (model->activeSelf() != on) model->SetActive(on);
-    if (!on) return;
+    if (!on) {
+        if (model->activeSelf()) model->SetActive(false);
+        return;
+    }
+    // With many cars the model is a cold object nothing else in the frame has
+    // read: its flags, its parent and the pose written here are asked for
+    // first, and arrive while the physics wheel's centre and spin are read.
+    engine::FetchAhead(model, kModelFetchBytes);
+    const float spin = wheelRotation + physical.rpm() * 6.0f * engine::Time::deltaTime();
+    const engine::Vector3 centre = physical.GetWorldPosition();
+    if (!model->activeSelf()) {
+        // Switching the model on runs its components' enable steps, which may
+        // move anything: the pose is taken after them, from what they left.
+        model->SetActive(true);
+        wheelRotation += physical.rpm() * 6.0f * engine::Time::deltaTime();
+        PlaceModel(*model, physical.GetWorldPosition(), physical);
+        return;
+    }
+    wheelRotation = spin;
+    PlaceModel(*model, centre, physical);
+}
 
-    wheelRotation += physical.rpm() * 6.0f * engine::Time::deltaTime();
-    engine::Transform& t = model->transform();
-    const engine::Pose pose = VisualWheelPose(transform(), t.parent(), physical.GetWorldPosition(), wheelRotation,
-                                              physical.steerAngle(), camber, caster, offset);
+void TORVA_WheelCollider::PlaceModel(engine::SceneObject& model, const engine::Vector3& centre,
+                                     const engine::WheelCollider& physical) {
+    engine::Transform& t = model.transform();
+    const engine::Pose pose =
+        VisualWheelPose(transform(), t.parent(), centre, wheelRotation, physical.steerAngle(), camber, caster, offset);
     t.SetLocalPositionAndRotation(pose.position, pose.rotation);
 }
 

@@ -158,6 +158,11 @@ private:
                     int lastIndex, int ground);
 
     void AlignWheel(engine::WheelCollider& physical);
+    // Writes the model's pose for the physics wheel centre `centre`.
+    void PlaceModel(engine::SceneObject& model, const engine::Vector3& centre, const engine::WheelCollider& physical);
+    // The model's lines the frame reads: its flags, its transform's parent and
+    // stamp, and its local pose.
+    static constexpr std::size_t kModelFetchBytes = 192;
     void CreatePivot();
     TORVA_SceneManager* SceneManager();
 

@@ -272,6 +272,14 @@ TEST_F(WheelTest, TheVisualWheelSpinsOnItsPivotWhereThePhysicsWheelIs) {
     Physical(FL)->SetEnabled(true);
     Frames(1);
     EXPECT_TRUE(w.wheelModel->activeSelf());
+
+    // Switched off from outside while its wheel runs, the model is back on the
+    // next frame and placed where the physics wheel is.
+    w.wheelModel->SetActive(false);
+    Frames(1);
+    EXPECT_TRUE(w.wheelModel->activeSelf());
+    Physical(FL)->GetWorldPose(position, rotation);
+    EXPECT_LT((w.wheelModel->transform().position() - position).Magnitude(), 1e-3f);
 }
 
 TEST_F(WheelTest, TheVisualWheelPoseIsTheWheelTurnedBySpinSteerCamberAndCaster) {
