@@ -490,6 +490,45 @@ TEST(AudioNullBackend, SourcesPlayAndEndOnTime) {
     EXPECT_EQ(out[17], 0.0f);
 }
 
+// A stopped emitter keeps where its next play starts in the clock a silent
+// play runs on: no time played (or set while playing) may be left in it.
+TEST(AudioNullBackend, AStopLeavesNoPlayedTimeForTheNextPlay) {
+    AudioServiceSettings s;
+    s.backend = AudioBackend::Null;
+    AudioService service(s);
+    AudioEmitter e(&service);
+    e.SetClip(Sine(440.0f, 1.0f));
+    e.SetTime(0.5f);
+    e.Play();
+    service.Update(0.25f);
+    EXPECT_NEAR(e.Time(), 0.75f, 1e-5f) << "played on from the time set while stopped";
+    e.SetTime(0.9f);
+    e.Stop();
+    EXPECT_EQ(e.Time(), 0.0f);
+    e.Play();
+    EXPECT_EQ(e.Time(), 0.0f);
+    service.Update(0.1f);
+    EXPECT_NEAR(e.Time(), 0.1f, 1e-5f);
+    e.Pause();
+    e.Play(); // from the start, though paused part way
+    EXPECT_EQ(e.Time(), 0.0f);
+    service.Update(1.5f); // ends the play-once clip
+    EXPECT_FALSE(e.IsPlaying());
+    EXPECT_EQ(e.Time(), 0.0f);
+
+
+    // Stopped for good when its service goes, it reads as stopped from then on.
+    auto gone = std::make_unique<AudioService>(s);
+    AudioEmitter orphan(gone.get());
+    orphan.SetClip(Sine(440.0f, 1.0f));
+    orphan.Play();
+    gone->Update(0.3f);
+    EXPECT_NEAR(orphan.Time(), 0.3f, 1e-5f);
+    gone.reset();
+    EXPECT_FALSE(orphan.IsPlaying());
+    EXPECT_EQ(orphan.Time(), 0.0f);
+}
+
 TEST(AudioBackendChoice, ADeviceThatDoesNotOpenFallsBackToNullWithOneLine) {
     Log::SetEcho(false);
     Log::ClearTail();

@@ -254,8 +254,7 @@ void AudioEmitter::Play() {
         Stop();
         return;
     }
-    const float start = state_ == State::Stopped ? pendingStart_ : 0.0f;
-    pendingStart_ = 0.0f;
+    const float start = state_ == State::Stopped ? virtualTime_ : 0.0f;
     state_ = State::Playing;
     virtualTime_ = start;
     if (voice_ >= 0 || service_->AcquireVoice(*this)) service_->device_->PlayVoice(voice_, start, HeldByListener());
@@ -265,7 +264,6 @@ void AudioEmitter::Stop() {
     if (service_ && voice_ >= 0) service_->ReleaseVoice(*this);
     state_ = State::Stopped;
     virtualTime_ = 0.0f;
-    pendingStart_ = 0.0f;
 }
 
 void AudioEmitter::Pause() {
@@ -291,8 +289,7 @@ bool AudioEmitter::IsPlaying() const {
 }
 
 float AudioEmitter::Time() const {
-    if (state_ == State::Stopped) return pendingStart_;
-    if (voice_ >= 0) return service_->device_->VoiceOffset(voice_);
+    if (state_ != State::Stopped && voice_ >= 0) return service_->device_->VoiceOffset(voice_);
     return virtualTime_;
 }
 
@@ -302,11 +299,8 @@ void AudioEmitter::SetTime(float seconds) {
     float t = std::max(Finite(seconds, 0.0f), 0.0f);
     if (length > 0.0f) t = std::min(t, std::nextafter(length, 0.0f));
     else t = 0.0f;
-    if (state_ == State::Stopped) {
-        pendingStart_ = t;
-        return;
-    }
     virtualTime_ = t;
+    if (state_ == State::Stopped) return;
     if (voice_ >= 0) service_->device_->SetVoiceOffset(voice_, t);
 }
 

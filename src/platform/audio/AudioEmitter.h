@@ -11,7 +11,7 @@ namespace engine {
 
 class AudioService;
 
-enum class AudioRolloffMode { Logarithmic, Linear };
+enum class AudioRolloffMode : std::uint8_t { Logarithmic, Linear };
 
 // One sound in the world: a clip with its playback settings. It holds a device
 // voice only while playing; when the pool is empty (or the back end is null) it
@@ -100,7 +100,7 @@ public:
 
 private:
     friend class AudioService;
-    enum class State { Stopped, Playing, Paused };
+    enum class State : std::uint8_t { Stopped, Playing, Paused };
 
     bool HeldByListener() const;
     float EffectivePitch() const;
@@ -112,35 +112,43 @@ private:
     void PushSpatial();
     void PushFilter();
 
+    // What every frame reads (the owner's follow step, the callers' volume and
+    // pitch writes, the service's walk) comes first and packed: with thousands
+    // of sources spread over memory, each frame meets each of them as cold
+    // lines, so the fewer lines a frame's reads span, the less it waits and the
+    // less it pushes out of the cache. Whether it plays and its volume and
+    // pitch share the first line; what the service's walk and doppler also read
+    // fills the second; settings pushed only with a new voice come after.
     AudioService* service_ = nullptr;
-    int index_ = -1; // slot in the service's list
     int voice_ = -1;
     State state_ = State::Stopped;
-    float virtualTime_ = 0.0f;
-    float pendingStart_ = 0.0f;
-    float pushedPitch_ = -1.0f;
-    float pushedGain_ = -1.0f; // what the voice has; never a real gain, so the first push goes through
+    bool loop_ = false;
+    bool ignoreListenerPause_ = false;
     // The doppler shift as last worked out; it holds until this emitter's
     // position, velocity, doppler level or blend change or the listener moves.
-    mutable float shift_ = 1.0f;
     mutable bool shiftStale_ = true;
-    mutable std::uint32_t shiftListenerEpoch_ = 0;
-
-    Ref<AudioClip> clip_;
-    bool loop_ = false;
-    float volume_ = 1.0f;
     float pitch_ = 1.0f;
-    float minDistance_ = 1.0f;
-    float maxDistance_ = 500.0f;
+    float volume_ = 1.0f;
+    Ref<AudioClip> clip_;
+    // Seconds into the clip while played without a voice; while stopped, where
+    // the next Play starts (0 unless set).
+    float virtualTime_ = 0.0f;
+    mutable float shift_ = 1.0f;
+    mutable std::uint32_t shiftListenerEpoch_ = 0;
     float spatialBlend_ = 0.0f;
     float dopplerLevel_ = 1.0f;
-    AudioRolloffMode rolloff_ = AudioRolloffMode::Logarithmic;
     Vector3 position_;
     Vector3 velocity_;
-    bool ignoreListenerPause_ = false;
+
     bool ignoreListenerVolume_ = false;
+    AudioRolloffMode rolloff_ = AudioRolloffMode::Logarithmic;
+    int index_ = -1; // slot in the service's list
+    float pushedPitch_ = -1.0f;
+    float pushedGain_ = -1.0f; // what the voice has; never a real gain, so the first push goes through
+    float minDistance_ = 1.0f;
+    float maxDistance_ = 500.0f;
+    float lowPassCutoff_ = 0.0f; // 0: none
     Ref<AudioMixerGroup> group_;
-    float lowPassCutoff_ = 0.0f;  // 0: none
     float highPassCutoff_ = 0.0f; // 0: none
     float highPassQ_ = 1.0f;
 };

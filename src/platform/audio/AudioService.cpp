@@ -78,6 +78,8 @@ AudioService::~AudioService() {
         e->service_ = nullptr;
         e->index_ = -1;
         e->group_.Reset();
+        // Stopped for good: its time reads as a stopped one's, from the start.
+        if (e->state_ != AudioEmitter::State::Stopped) e->virtualTime_ = 0.0f;
         e->state_ = AudioEmitter::State::Stopped;
     }
     emitters_.clear();

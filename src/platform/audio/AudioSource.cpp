@@ -82,7 +82,8 @@ void AudioSource::Describe(FieldVisitor& v) {
     clipField_ = emitter_.Clip();
     Visit(v, "clip", clipField_);
     if (v.IsReading() && clipField_.Get() != emitter_.Clip()) emitter_.SetClip(clipField_.Get());
-    Visit(v, "playOnAwake", playOnAwake_);
+    b = playOnAwake_, Visit(v, "playOnAwake", b);
+    if (v.IsReading()) playOnAwake_ = b;
     b = Loop(), Visit(v, "loop", b);
     if (v.IsReading()) SetLoop(b);
     f = Volume(), Visit(v, "volume", f);
@@ -111,5 +112,9 @@ void AudioSource::Describe(FieldVisitor& v) {
     Visit(v, "outputAudioMixerGroup", groupField_);
     if (v.IsReading()) emitter_.SetMixerGroup(groupField_.Get());
 }
+
+// Each of a car's sound sources is walked every frame; a fifth line would be
+// read (and pushed out of the cache) for every one of them.
+static_assert(sizeof(AudioSource) <= 256, "an audio source spans four cache lines");
 
 } // namespace engine

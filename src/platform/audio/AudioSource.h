@@ -77,17 +77,19 @@ private:
     void Follow(bool jump);
 
     // Read and written by every frame's follow step, which the step loop
-    // enters through the component's flags just before these.
-    Vector3 lastPosition_;
-    bool havePosition_ = false;
+    // enters through the component's flags just before these. The flags fill
+    // the base class's last bytes, so with the emitter's packed state the
+    // whole component takes four cache lines (see the end of the .cpp file).
+    bool havePosition_ : 1 = false;
     // Set when the last follow found the object where it was the frame
     // before, with the transform's change version then: while that version
     // holds, the object (and every ancestor) has not moved, and following
     // again would write the same position and zero velocity. Taken only at
     // rest, so moving objects do not pay for reading it.
-    bool atRest_ = false;
+    bool atRest_ : 1 = false;
+    bool playOnAwake_ : 1 = true;
+    Vector3 lastPosition_;
     std::uint32_t restVersion_ = 0;
-    bool playOnAwake_ = true;
     AudioEmitter emitter_;
     // Authored references; scene loading may resolve them after Describe, so they live here.
     ObjectRef<AudioClip> clipField_;
