@@ -8,6 +8,9 @@
 #include "vehicle/core/TORVA_Component.h"
 #include "vehicle/core/TORVA_GroundMaterials.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace engine {
 class AudioClip;
 class AudioSource;
@@ -121,6 +124,7 @@ public:
     // physics step of the body's motion.
     const engine::Vector3& lastSkidPoint() const { return lastSkidPoint_; }
 
+    ~TORVA_WheelCollider() override;
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
@@ -169,6 +173,12 @@ private:
     [[gnu::noinline]] engine::WheelCollider* FindWheelCollider() const;
 
     mutable engine::Ref<engine::WheelCollider> _wheelCollider;
+    // The model of the wheel aligned after this one in the last frame: only
+    // ever fetched ahead, never read, so one that is gone costs nothing.
+    const engine::SceneObject* nextModel_ = nullptr;
+    // The wheel aligned last in the current frame (`lastAlignedFrame_`).
+    static inline TORVA_WheelCollider* lastAligned_ = nullptr;
+    static inline std::uint64_t lastAlignedFrame_ = 0;
     engine::Ref<TORVA_SceneManager> sceneManager_;
     engine::Vector3 lastSkidPoint_;
     bool reportedNoGrounds_ = false;
