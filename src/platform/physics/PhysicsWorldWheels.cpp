@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/math/Mathf.h"
+#include "platform/physics/internal/FetchLines.h"
 #include "platform/physics/internal/Magic.h"
 #include "platform/physics/internal/Packed3.h"
 #include "platform/physics/internal/VehicleConstraint.h"
@@ -805,6 +806,26 @@ btVector3 GroundVelocity(const WorldState& s, int body, const btVector3& at) {
     return rb.getVelocityInLocalPoint(at - rb.getCenterOfMassPosition());
 }
 
+// What the step of vehicle k + 1 reads, asked for in stages while vehicle k is
+// stepped: each stage follows pointers the stage before brought in, so every
+// request is for an address already known. Vehicle k + 3's record; k + 2's wheel
+// list, body record and constraint; k + 1's rigid body and wheel records.
+void FetchVehiclesAhead(const WorldState& s, std::size_t k) {
+    const std::size_t n = s.vehicles.size();
+    if (k + 3 < n) FetchLines(&s.vehicles[k + 3], sizeof(VehicleRecord));
+    if (k + 2 < n && s.vehicles[k + 2].alive) {
+        const VehicleRecord& v = s.vehicles[k + 2];
+        FetchLines(v.wheels.data(), v.wheels.size() * sizeof(std::uint32_t));
+        FetchLines(&s.bodies[static_cast<std::size_t>(v.body)], sizeof(BodyRecord));
+        FetchLines(v.constraint.get(), sizeof(VehicleConstraint));
+    }
+    if (k + 1 < n && s.vehicles[k + 1].alive) {
+        const VehicleRecord& v = s.vehicles[k + 1];
+        FetchLines(s.bodies[static_cast<std::size_t>(v.body)].rb.get(), sizeof(btRigidBody));
+        for (std::uint32_t w : v.wheels) FetchLines(&s.wheels[w], sizeof(WheelRecord));
+    }
+}
+
 } // namespace
 
 void WorldState::StepVehicles(float dt) {
@@ -815,7 +836,11 @@ void WorldState::StepVehicles(float dt) {
     static thread_local std::vector<TyreInput> tyreIn;
     static thread_local std::vector<TyreOutput> tyreOut;
     static thread_local std::vector<TyreScatter> tyreScatter;
-    for (VehicleRecord& v : vehicles) {
+    // Fewer vehicles stay in the caches from one step to the next.
+    const bool fetchAhead = vehicles.size() >= kFetchAheadFrom;
+    for (std::size_t k = 0; k < vehicles.size(); ++k) {
+        if (fetchAhead) FetchVehiclesAhead(*this, k);
+        VehicleRecord& v = vehicles[k];
         if (!v.alive) continue;
         BodyRecord& b = bodies[static_cast<std::size_t>(v.body)];
         btRigidBody& rb = *b.rb;
