@@ -1,6 +1,9 @@
 // Ray, sphere and overlap queries against layer masks, with and without triggers.
 #include "PhysicsFixture.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace engine;
 
 namespace {
@@ -247,6 +250,101 @@ TEST_F(ColliderGeometryTest, BoundsMoveWithTheBodyAndVanishWhenDisabled) {
     EXPECT_FALSE(world().ClosestPointOnCollider(c, {NAN, 0, 0}, q));
     world().DestroyCollider(c);
     EXPECT_FALSE(world().GetColliderBounds(c, mn, mx));
+}
+
+} // namespace
+
+namespace {
+
+// A trigger riding on a body has an object of its own in the world, which the
+// step moves with the body; a body without one skips that work. Whatever way the
+// trigger came to ride on the body, a query must find it where the body went.
+class CarriedTriggerTest : public PhysicsFixture {};
+
+TEST_F(CarriedTriggerTest, QueriesFindACarriedTriggerWhereItsBodyWent) {
+    const Vector3 offset{0, 2, 0}; // of the trigger above the body's own box
+    struct Case {
+        const char* name;
+        // Leaves `trigger` riding on `body` at `offset`; `other` is a second body far away.
+        void (*make)(PhysicsWorld& w, BodyId body, BodyId other, const Vector3& offset, ColliderId& trigger);
+    };
+    const Case cases[] = {
+        {"made a trigger on the body",
+         [](PhysicsWorld& w, BodyId body, BodyId, const Vector3& o, ColliderId& t) {
+             ColliderDesc d;
+             d.isTrigger = true;
+             t = w.CreateCollider(d, body, At(o));
+         }},
+        {"made solid, then made a trigger",
+         [](PhysicsWorld& w, BodyId body, BodyId, const Vector3& o, ColliderId& t) {
+             t = w.CreateCollider(ColliderDesc{}, body, At(o));
+             w.Step(0.02f);
+             w.SetColliderTrigger(t, true);
+         }},
+        {"a trigger made solid and a trigger again",
+         [](PhysicsWorld& w, BodyId body, BodyId, const Vector3& o, ColliderId& t) {
+             ColliderDesc d;
+             d.isTrigger = true;
+             t = w.CreateCollider(d, body, At(o));
+             w.SetColliderTrigger(t, false);
+             w.Step(0.02f);
+             w.SetColliderTrigger(t, true);
+         }},
+        {"disabled and enabled again",
+         [](PhysicsWorld& w, BodyId body, BodyId, const Vector3& o, ColliderId& t) {
+             ColliderDesc d;
+             d.isTrigger = true;
+             t = w.CreateCollider(d, body, At(o));
+             w.SetColliderEnabled(t, false);
+             w.Step(0.02f);
+             w.SetColliderEnabled(t, true);
+         }},
+        {"static, then attached",
+         [](PhysicsWorld& w, BodyId body, BodyId, const Vector3& o, ColliderId& t) {
+             ColliderDesc d;
+             d.isTrigger = true;
+             t = w.CreateCollider(d, At({50, 0, 0}));
+             w.Step(0.02f);
+             w.AttachCollider(t, body, At(o));
+         }},
+        {"moved over from another body",
+         [](PhysicsWorld& w, BodyId body, BodyId other, const Vector3& o, ColliderId& t) {
+             ColliderDesc d;
+             d.isTrigger = true;
+             t = w.CreateCollider(d, other, At(o));
+             w.Step(0.02f);
+             w.AttachCollider(t, body, At(o));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld();
+        BodyDesc bd;
+        bd.useGravity = false;
+        // The other body first, so the slot of a destroyed one is reused below.
+        const BodyId other = world().CreateBody(bd, At({0, 0, 100}));
+        world().CreateCollider(ColliderDesc{}, other, At({0, 0, 0}));
+        const BodyId gone = world().CreateBody(bd, At({0, 0, -100}));
+        ColliderDesc gd;
+        gd.isTrigger = true;
+        world().CreateCollider(gd, gone, At(offset));
+        world().DestroyBody(gone);
+        const BodyId body = world().CreateBody(bd, At({0, 0, 0}));
+        world().CreateCollider(ColliderDesc{}, body, At({0, 0, 0}));
+        ColliderId trigger;
+        c.make(world(), body, other, offset, trigger);
+        const Vector3 start = world().GetBodyPose(body).position;
+        world().SetVelocity(body, {10, 0, 0});
+        Step(10);
+        const Vector3 now = world().GetBodyPose(body).position;
+        ASSERT_GT(now.x - start.x, 1.5f); // it moved well away from where it was
+        std::vector<ColliderId> found;
+        world().OverlapSphere(now + offset, 0.1f, found, kAllLayers, QueryTriggerInteraction::Collide);
+        EXPECT_NE(std::find(found.begin(), found.end(), trigger), found.end()) << "not where the body went";
+        found.clear();
+        world().OverlapSphere(start + offset, 0.1f, found, kAllLayers, QueryTriggerInteraction::Collide);
+        EXPECT_EQ(std::find(found.begin(), found.end(), trigger), found.end()) << "left where the body was";
+    }
 }
 
 } // namespace

@@ -268,6 +268,7 @@ void WorldState::BodyPoseToBullet(int slot) {
 
 void WorldState::SyncCarriedObjects(int slot) {
     BodyRecord& b = bodies[static_cast<std::size_t>(slot)];
+    if (b.carriedObjects == 0) return;
     // Most bodies carry no object of its own (solid colliders are compound children):
     // the body's frame is made only for the first that does.
     bool haveFrame = false;
@@ -290,7 +291,12 @@ void WorldState::RefreshFiltering(btCollisionObject* o) {
 
 void WorldState::RemoveColliderObject(int slot) {
     ColliderRecord& r = colliders[static_cast<std::size_t>(slot)];
-    if (r.object && r.objectInWorld) world->removeCollisionObject(r.object.get());
+    if (r.object && r.objectInWorld) {
+        world->removeCollisionObject(r.object.get());
+        // A destroyed body lets go of its colliders (body -1) before their objects go:
+        // its count no longer matters, and CreateBody starts the slot's from none.
+        if (r.body >= 0) --bodies[static_cast<std::size_t>(r.body)].carriedObjects;
+    }
     r.objectInWorld = false;
     r.object.reset();
 }
@@ -317,6 +323,7 @@ void WorldState::RefreshCollider(int slot) {
     r.object->setWorldTransform(frame * r.build.offset);
     world->addCollisionObject(r.object.get(), kGroupAll, kGroupAll);
     r.objectInWorld = true;
+    if (r.body >= 0) ++bodies[static_cast<std::size_t>(r.body)].carriedObjects;
 }
 
 void WorldState::UpdateMassProperties(int slot) {
@@ -805,6 +812,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& d, const Pose& pose) {
     b.alive = true;
     b.desc = desc;
     b.colliders.clear();
+    b.carriedObjects = 0;
     b.com = Vector3::Zero();
     b.comExplicit = false;
     b.inertiaExplicit = false;

@@ -46,6 +46,10 @@ struct BodyRecord {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> rb;
     std::vector<std::uint32_t> colliders; // carried, in attach order
+    // How many of them have an object of its own in the world (triggers), which the
+    // body's moves carry along: bodies without any skip the list. Counted where such an
+    // object enters or leaves the world (RefreshCollider, RemoveColliderObject).
+    int carriedObjects = 0;
     Vector3 com;                // object frame
     bool comExplicit = false;
     Vector3 inertia = {1, 1, 1};
