@@ -39,22 +39,26 @@ struct ColliderRecord {
     bool Active() const { return alive && shapeOk && desc.enabled; }
 };
 
-struct BodyRecord {
+// With many cars a record is a cold line wherever it is read. What a handle's check
+// and the getters called every frame read (the pose, the Bullet body, the vehicle
+// slot the wheel poses go through) come first, on the record's first line.
+struct alignas(64) BodyRecord {
     std::uint32_t generation = 0;
     bool alive = false;
-    BodyDesc desc;
-    std::unique_ptr<btCompoundShape> compound;
+    int vehicle = -1;           // slot in WorldState::vehicles
     std::unique_ptr<btRigidBody> rb;
+    Pose pose, previousPose;    // object frame at the last and the one before
+    Vector3 com;                // object frame
+    BodyDesc desc;
     std::vector<std::uint32_t> colliders; // carried, in attach order
     // How many of them have an object of its own in the world (triggers), which the
     // body's moves carry along: bodies without any skip the list. Counted where such an
     // object enters or leaves the world (RefreshCollider, RemoveColliderObject).
     int carriedObjects = 0;
-    Vector3 com;                // object frame
+    std::unique_ptr<btCompoundShape> compound;
     bool comExplicit = false;
     Vector3 inertia = {1, 1, 1};
     bool inertiaExplicit = false;
-    Pose pose, previousPose;    // object frame at the last and the one before
     btVector3 force{0, 0, 0}, torque{0, 0, 0}, impulse{0, 0, 0}, angularImpulse{0, 0, 0};
     bool queued = false;
     bool hasKinematicTarget = false;
@@ -62,7 +66,6 @@ struct BodyRecord {
     btVector3 preStepVelocity{0, 0, 0}, preStepAngularVelocity{0, 0, 0};
     bool reportedBadInput = false;
     std::uint32_t group = 0;
-    int vehicle = -1;           // slot in WorldState::vehicles
     std::uint32_t layerBits = 0;     // layers of its active colliders
     std::uint32_t collidesWith = 0;  // union of what they collide with
     float minHalfExtent = 0.5f;
@@ -116,10 +119,14 @@ struct WheelSeat {
     Quaternion mount;             // the mount's world rotation
 };
 
-struct WheelRecord {
+// The handle's check, the inputs and the state the getters read every frame (spin,
+// grounded, the start of the ground hit) share the record's first line.
+struct alignas(64) WheelRecord {
     std::uint32_t generation = 0;
     bool alive = false;
     int body = -1;
+    WheelInputs inputs;
+    WheelState state;
     WheelSettings settings;
     // Kept with the settings, so the step and the seats do not work them out again
     // for every wheel: the top of the travel in the body's object frame, how far the
@@ -135,8 +142,6 @@ struct WheelRecord {
     float forwardGrip = 0.0f, sidewaysGrip = 0.0f; // each curve's peak times its stiffness
     float appOffset = 0.0f;    // force application point above the centre, forceAppPointDistance - radius
     float targetCompression = 0.0f; // the spring's rest, targetPosition * suspensionDistance
-    WheelInputs inputs;
-    WheelState state;
     WheelSeat seat;
     void SetSettings(const WheelSettings& s) {
         settings = s;
