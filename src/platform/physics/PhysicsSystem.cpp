@@ -33,18 +33,27 @@ void Remove(std::vector<T*>& v, T* x) {
     v.erase(std::remove(v.begin(), v.end(), x), v.end());
 }
 
-// Each body, collider and wheel synced is a cold component with many cars, and so is its object.
-template <class T, class F>
-void ForEachFetchingAhead(const std::vector<T*>& items, F&& step) {
+// Each body, collider and wheel synced is a cold component with many cars, and so
+// are its object and its record in the world. `fetchRecord` asks for the record of
+// a component whose own lines the earlier request has brought in.
+template <class T, class F, class R>
+void ForEachFetchingAhead(const std::vector<T*>& items, F&& step, R&& fetchRecord) {
     if (items.size() < kFetchAheadFrom) {
         for (T* item : items) step(*item);
         return;
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i + kFetchAhead < items.size()) FetchAhead(items[i + kFetchAhead], std::min(sizeof(T), kFetchBytesMax));
-        if (i + kFetchObjectAhead < items.size()) FetchAhead(&items[i + kFetchObjectAhead]->sceneObject(), kObjectFetchBytes);
+        if (i + kFetchObjectAhead < items.size()) {
+            FetchAhead(&items[i + kFetchObjectAhead]->sceneObject(), kObjectFetchBytes);
+            fetchRecord(*items[i + kFetchObjectAhead]);
+        }
         step(*items[i]);
     }
+}
+template <class T, class F>
+void ForEachFetchingAhead(const std::vector<T*>& items, F&& step) {
+    ForEachFetchingAhead(items, step, [](const T&) {});
 }
 } // namespace
 
@@ -147,9 +156,10 @@ Rigidbody* PhysicsSystem::BodyOf(BodyId id) const {
 void PhysicsSystem::OnPhysicsStep(float dt) { Step(dt); }
 
 void PhysicsSystem::SyncTransforms() {
-    ForEachFetchingAhead(bodies_, [](Rigidbody& b) { b.SyncFromTransform(); });
+    const PhysicsWorld& w = *world_;
+    ForEachFetchingAhead(bodies_, [](Rigidbody& b) { b.SyncFromTransform(); }, [&](const Rigidbody& b) { w.FetchBodyRecord(b.id()); });
     ForEachFetchingAhead(colliders_, [](Collider& c) { c.Sync(); });
-    ForEachFetchingAhead(wheels_, [](WheelCollider& w) { w.Sync(); });
+    ForEachFetchingAhead(wheels_, [](WheelCollider& c) { c.Sync(); }, [&](const WheelCollider& c) { w.FetchWheelRecord(c.id()); });
 }
 
 void PhysicsSystem::Step(float dt) {
@@ -162,7 +172,8 @@ void PhysicsSystem::Step(float dt) {
 }
 
 void PhysicsSystem::WriteBack() {
-    ForEachFetchingAhead(bodies_, [](Rigidbody& b) { b.WriteToTransform(); });
+    const PhysicsWorld& w = *world_;
+    ForEachFetchingAhead(bodies_, [](Rigidbody& b) { b.WriteToTransform(); }, [&](const Rigidbody& b) { w.FetchBodyRecord(b.id()); });
 }
 
 void PhysicsSystem::OnAfterUpdate() {

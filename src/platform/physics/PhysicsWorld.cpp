@@ -2,6 +2,7 @@
 
 #include "platform/core/BlockPool.h"
 #include "platform/core/Log.h"
+#include "platform/physics/internal/FetchLines.h"
 #include "platform/physics/internal/Magic.h"
 #include "platform/physics/internal/SolverWorld.h"
 #include "platform/physics/internal/VehicleConstraint.h"
@@ -565,11 +566,35 @@ const std::vector<JointId>& PhysicsWorld::BrokenJoints() const { return state_->
 
 // ============================================================== step
 
+namespace {
+// The records lie in a row the processor follows on its own; each body's Bullet
+// object does not. A walk over the bodies asks for the object two bodies on.
+void FetchRigidBodyAhead(const WorldState& s, std::size_t i) {
+    if (i + 2 < s.bodies.size() && s.bodies[i + 2].alive) FetchLines(s.bodies[i + 2].rb.get(), sizeof(btRigidBody));
+}
+// After the step a body's carried colliders are looked at too (SyncCarriedObjects):
+// the list of two bodies on, then whether each collider of the next has an object of its own.
+void FetchCarriedAhead(const WorldState& s, std::size_t i) {
+    if (i + 2 < s.bodies.size() && s.bodies[i + 2].carriedObjects > 0) {
+        const std::vector<std::uint32_t>& list = s.bodies[i + 2].colliders;
+        FetchLines(list.data(), list.size() * sizeof(std::uint32_t));
+    }
+    if (i + 1 < s.bodies.size() && s.bodies[i + 1].carriedObjects > 0)
+        for (std::uint32_t c : s.bodies[i + 1].colliders) {
+            FetchLines(&s.colliders[c].object, sizeof(s.colliders[c].object));
+            FetchLines(&s.colliders[c].objectInWorld, sizeof(bool));
+        }
+}
+} // namespace
+
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     WorldState& s = *state_;
     s.stepDt = dt;
+    // Fewer bodies stay in the caches from one step to the next.
+    const bool fetchAhead = s.bodies.size() >= kFetchAheadFrom;
     for (std::size_t i = 0; i < s.bodies.size(); ++i) {
+        if (fetchAhead) FetchRigidBodyAhead(s, i);
         BodyRecord& b = s.bodies[i];
         if (!b.alive) continue;
         btRigidBody& rb = *b.rb;
@@ -603,6 +628,10 @@ void PhysicsWorld::Step(float dt) {
     s.world->stepSimulation(dt, 0, dt);
 
     for (std::size_t i = 0; i < s.bodies.size(); ++i) {
+        if (fetchAhead) {
+            FetchRigidBodyAhead(s, i);
+            FetchCarriedAhead(s, i);
+        }
         BodyRecord& b = s.bodies[i];
         if (!b.alive) continue;
         btRigidBody& rb = *b.rb;
@@ -884,6 +913,13 @@ void PhysicsWorld::DestroyBody(BodyId id) {
 }
 
 bool PhysicsWorld::IsAlive(BodyId id) const { return state_->Body(id) != nullptr; }
+
+void PhysicsWorld::FetchBodyRecord(BodyId id) const {
+    if (id.IsNone() || id.index >= state_->bodies.size()) return;
+    const BodyRecord& b = state_->bodies[id.index];
+    FetchLines(&b, sizeof(b.generation) + sizeof(b.alive));
+    FetchLines(&b.pose, sizeof(Pose));
+}
 
 Pose PhysicsWorld::GetBodyPose(BodyId id) const {
     const BodyRecord* b = state_->Body(id);

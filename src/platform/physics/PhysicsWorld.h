@@ -59,6 +59,10 @@ public:
     // Its colliders stay where they are as static colliders; its wheels and joints go.
     void DestroyBody(BodyId body);
     bool IsAlive(BodyId body) const;
+    // Asks for the lines of the body's record that its component's sync and
+    // write-back read (IsAlive, GetBodyPose), without reading them: a walk over
+    // many components calls it a few entries ahead. Any handle may be passed.
+    void FetchBodyRecord(BodyId body) const;
 
     Pose GetBodyPose(BodyId body) const;
     // Teleport: no velocity results, contacts and queries see the new pose at once.
@@ -211,6 +215,8 @@ public:
     static WheelSettings ValidateWheelSettings(const WheelSettings& settings, const WheelSettings& previous, const char* context);
     void DestroyWheel(WheelId wheel);
     bool IsAlive(WheelId wheel) const;
+    // As FetchBodyRecord, for the wheel record's part its component's sync reads (IsAlive).
+    void FetchWheelRecord(WheelId wheel) const;
     // Bad values (radius, mass or suspension distance <= 0, anything not finite)
     // get one error line naming `context` and the field, and are clamped or kept.
     void SetWheelSettings(WheelId wheel, const WheelSettings& settings, const char* context = "WheelCollider");

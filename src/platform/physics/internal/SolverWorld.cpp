@@ -1,7 +1,9 @@
 #include "platform/physics/internal/SolverWorld.h"
 
+#include "platform/physics/internal/FetchLines.h"
 #include "platform/physics/internal/VehicleConstraint.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <LinearMath/btTransformUtil.h>
 
@@ -491,10 +493,36 @@ void SolverWorld::removeRigidBody(btRigidBody* body) {
     Reorder();
 }
 
+namespace {
+// A box update reads the object (transforms, shape, proxy, activation), its shape's
+// box and margin, the proxy and its tree leaf: each a cold line behind the one
+// before with many bodies. Asked for in stages, each from pointers the stage
+// before brought in: the object four on, its shape and proxy two on, the leaf next.
+// A body's shape is its compound (a carried trigger's may be smaller: a request
+// past an object's end is only a wasted one), and the world's broad phase is a
+// btDbvtBroadphase, whose proxies are btDbvtProxy.
+constexpr std::size_t kObjectLinesRead = 256; // through the activation state
+void FetchBoxUpdateAhead(const btAlignedObjectArray<btCollisionObject*>& objects, int i) {
+    const int n = objects.size();
+    if (i + 4 < n) FetchLines(objects[i + 4], kObjectLinesRead);
+    if (i + 2 < n) {
+        const btCollisionObject& o = *objects[i + 2];
+        FetchLines(o.getCollisionShape(), sizeof(btCompoundShape));
+        FetchLines(o.getBroadphaseHandle(), sizeof(btDbvtProxy));
+    }
+    if (i + 1 < n)
+        if (const btBroadphaseProxy* proxy = objects[i + 1]->getBroadphaseHandle())
+            FetchLines(static_cast<const btDbvtProxy*>(proxy)->leaf, sizeof(btDbvtNode));
+}
+} // namespace
+
 void SolverWorld::updateAabbs() {
     for (int i = 0; i < staticAdded_.size(); ++i) updateSingleAabb(staticAdded_[i]);
     staticAdded_.resize(0);
+    // Fewer objects stay in the caches from one step to the next.
+    const bool fetchAhead = static_cast<std::size_t>(movable_.size()) >= kFetchAheadFrom;
     for (int i = 0; i < movable_.size(); ++i) {
+        if (fetchAhead) FetchBoxUpdateAhead(movable_, i);
         btCollisionObject* o = movable_[i];
         if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
     }
