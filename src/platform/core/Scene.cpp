@@ -16,6 +16,14 @@ template <class Entry> bool RunsBefore(const Entry& a, const Entry& b) {
 }
 } // namespace
 
+const Scene::WalkFetch Scene::kFixedWalkFetch{kFetchAhead, kFetchObjectAhead, true};
+// The frame's steps are short (a sound following its object, a wheel model
+// placed), so they ask from further ahead. Of an object they read the
+// transform's first fields and local pose, not the object's own first line
+// nor the world matrix, which only a derive writes: just those two lines are
+// asked for.
+const Scene::WalkFetch Scene::kFrameWalkFetch{12, 6, false};
+
 Scene::Scene() : Scene(false) {}
 
 Scene::Scene(bool dormant) : dormant_(dormant) {
@@ -141,7 +149,7 @@ Scene::StepList& Scene::ListFor(std::uint32_t bit) {
 }
 
 template <class F>
-void Scene::RunList(StepList& list, std::uint32_t bit, F&& call) {
+void Scene::RunList(StepList& list, std::uint32_t bit, F&& call, const WalkFetch& fetch) {
     Compact(list, bit);
     for (const StepEntry& e : list.pending) {
         e.component->listedSteps_ &= ~(bit | (bit << WaitingShift));
@@ -153,12 +161,14 @@ void Scene::RunList(StepList& list, std::uint32_t bit, F&& call) {
     const bool fetchAhead = list.entries.size() >= kFetchAheadFrom;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         if (fetchAhead) {
-            if (i + kFetchAhead < list.entries.size())
-                if (const StepEntry& ahead = list.entries[i + kFetchAhead]; ahead.component)
+            if (i + fetch.componentAhead < list.entries.size())
+                if (const StepEntry& ahead = list.entries[i + fetch.componentAhead]; ahead.component)
                     FetchAhead(ahead.component, ahead.fetchBytes);
-            if (i + kFetchObjectAhead < list.entries.size())
-                if (const Component* next = list.entries[i + kFetchObjectAhead].component)
-                    FetchAhead(next->owner_, kObjectFetchBytes);
+            if (i + fetch.objectAhead < list.entries.size())
+                if (const Component* next = list.entries[i + fetch.objectAhead].component) {
+                    if (fetch.wholeObject) FetchAhead(next->owner_, kObjectFetchBytes);
+                    else FetchAhead(&next->owner_->transform_, kTransformFetchBytes);
+                }
         }
         Component* c = list.entries[i].component;
         if (c && c->started_ && c->enableStepRan_ && !c->destroyPending_ && c->ownerActive_) call(*c);
@@ -197,13 +207,13 @@ void Scene::RunStep(Component& c) {
 
 void Scene::RunFixedUpdate() {
     RunStarts();
-    RunList(fixed_, StepFixedUpdate, RunStep<&ComponentType::fixedUpdate, &Component::FixedUpdate>);
+    RunList(fixed_, StepFixedUpdate, RunStep<&ComponentType::fixedUpdate, &Component::FixedUpdate>, kFixedWalkFetch);
 }
 void Scene::RunUpdate() {
     RunStarts();
-    RunList(update_, StepUpdate, RunStep<&ComponentType::update, &Component::Update>);
+    RunList(update_, StepUpdate, RunStep<&ComponentType::update, &Component::Update>, kFrameWalkFetch);
 }
-void Scene::RunLateUpdate() { RunList(late_, StepLateUpdate, RunStep<&ComponentType::lateUpdate, &Component::LateUpdate>); }
+void Scene::RunLateUpdate() { RunList(late_, StepLateUpdate, RunStep<&ComponentType::lateUpdate, &Component::LateUpdate>, kFrameWalkFetch); }
 
 // ---------------------------------------------------------------- destroy
 

@@ -106,7 +106,16 @@ private:
     void List(StepList& list, Component& c, std::uint32_t bit);
     void Compact(StepList& list, std::uint32_t bit);
     void Unlist(StepList& list, Component& c, std::uint32_t bit);
-    template <class F> void RunList(StepList& list, std::uint32_t bit, F&& call);
+    // How far ahead (in entries) a walk asks for the components and for their
+    // objects, and whether for a whole object or only its transform's lines.
+    struct WalkFetch {
+        std::size_t componentAhead, objectAhead;
+        bool wholeObject;
+    };
+    static const WalkFetch kFixedWalkFetch, kFrameWalkFetch;
+    // Of a transform: its parent and stamps, then its local pose.
+    static constexpr std::size_t kTransformFetchBytes = 128;
+    template <class F> void RunList(StepList& list, std::uint32_t bit, F&& call, const WalkFetch& fetch);
     // One component's step: the type's direct call when it applies, else the virtual one.
     template <ComponentType::StepCall ComponentType::*Direct, void (Component::*Virtual)()>
     static void RunStep(Component& c);
