@@ -429,7 +429,8 @@ struct SolverWorld::IslandManager : btSimulationIslandManager {
 static_assert(alignof(SolverWorld) <= 16, "a member wants more alignment than Bullet's allocator gives");
 
 SolverWorld::SolverWorld(btDispatcher* d, btBroadphaseInterface* b, ImpulseSolver* s, btCollisionConfiguration* c)
-    : btDiscreteDynamicsWorld(d, b, s, c), islands_(new IslandSolver), islandManager_(new IslandManager(inWorldOrder_)), solver_(s) {
+    : btDiscreteDynamicsWorld(d, b, s, c), islands_(new IslandSolver), islandManager_(new IslandManager(inWorldOrder_)), solver_(s),
+      treeProxies_(dynamic_cast<btDbvtBroadphase*>(b) != nullptr) {
     // In place of the manager Bullet made, which it would otherwise free itself.
     m_islandManager->~btSimulationIslandManager();
     btAlignedFree(m_islandManager);
@@ -499,18 +500,18 @@ namespace {
 // before with many bodies. Asked for in stages, each from pointers the stage
 // before brought in: the object four on, its shape and proxy two on, the leaf next.
 // A body's shape is its compound (a carried trigger's may be smaller: a request
-// past an object's end is only a wasted one), and the world's broad phase is a
-// btDbvtBroadphase, whose proxies are btDbvtProxy.
+// past an object's end is only a wasted one). Only a btDbvtBroadphase's proxies
+// (btDbvtProxy) have a leaf to follow.
 constexpr std::size_t kObjectLinesRead = 256; // through the activation state
-void FetchBoxUpdateAhead(const btAlignedObjectArray<btCollisionObject*>& objects, int i) {
+void FetchBoxUpdateAhead(const btAlignedObjectArray<btCollisionObject*>& objects, int i, bool treeProxies) {
     const int n = objects.size();
     if (i + 4 < n) FetchLines(objects[i + 4], kObjectLinesRead);
     if (i + 2 < n) {
         const btCollisionObject& o = *objects[i + 2];
         FetchLines(o.getCollisionShape(), sizeof(btCompoundShape));
-        FetchLines(o.getBroadphaseHandle(), sizeof(btDbvtProxy));
+        FetchLines(o.getBroadphaseHandle(), treeProxies ? sizeof(btDbvtProxy) : sizeof(btBroadphaseProxy));
     }
-    if (i + 1 < n)
+    if (treeProxies && i + 1 < n)
         if (const btBroadphaseProxy* proxy = objects[i + 1]->getBroadphaseHandle())
             FetchLines(static_cast<const btDbvtProxy*>(proxy)->leaf, sizeof(btDbvtNode));
 }
@@ -522,7 +523,7 @@ void SolverWorld::updateAabbs() {
     // Fewer objects stay in the caches from one step to the next.
     const bool fetchAhead = static_cast<std::size_t>(movable_.size()) >= kFetchAheadFrom;
     for (int i = 0; i < movable_.size(); ++i) {
-        if (fetchAhead) FetchBoxUpdateAhead(movable_, i);
+        if (fetchAhead) FetchBoxUpdateAhead(movable_, i, treeProxies_);
         btCollisionObject* o = movable_[i];
         if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
     }

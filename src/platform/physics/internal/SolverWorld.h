@@ -89,6 +89,7 @@ private:
     btAlignedObjectArray<btCollisionObject*> movable_;     // bodies and objects riding on them
     btAlignedObjectArray<btCollisionObject*> inWorldOrder_; // movable_, in the world's order of objects
     bool alone_ = false; // this step every body is an island of its own
+    const bool treeProxies_; // the broad phase is a btDbvtBroadphase
     KnownTurns turns_;
 };
 
