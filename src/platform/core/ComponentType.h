@@ -24,6 +24,7 @@ enum StepMask : std::uint32_t {
 // make one, where it runs in the frame.
 struct ComponentType {
     using StepCall = void (*)(Component&);
+    using FetchCall = void (*)(const Component&);
 
     std::string name;
     int executionOrder = 0; // lower runs first; equal orders run in creation order
@@ -40,6 +41,11 @@ struct ComponentType {
     StepCall lateUpdate = nullptr;
     // sizeof the registered class: how much of a component the step loops fetch ahead.
     std::uint32_t objectBytes = 0;
+    // Asks for the lines the class's physics step reads outside the component
+    // itself (the parts it points at), a few entries before its turn, so that
+    // with many cars they arrive while earlier components run. Null where the
+    // class names none.
+    FetchCall fixedUpdateFetch = nullptr;
 };
 
 // Name -> type table used when loading scenes and templates. Types are

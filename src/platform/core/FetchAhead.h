@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace engine {
 
@@ -14,6 +15,45 @@ inline void FetchAhead(const void* p, std::size_t bytes) {
     const char* c = static_cast<const char*>(p);
     for (std::size_t offset = 0; offset < bytes; offset += kLine) __builtin_prefetch(c + offset);
 }
+
+// Where a step read outside its own object on its last turn (parts it points
+// at), kept as plain addresses so that the walk can ask for them before the
+// next turn without following the handles. They are only ever fetched, never
+// read through, so one left pointing at storage gone or reused meanwhile costs
+// a useless request and changes nothing.
+template <std::size_t N>
+class FetchList {
+public:
+    // Entry `slot` becomes the lines holding [p, p + bytes).
+    void Note(std::size_t slot, const void* p, std::size_t bytes = 1) {
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t line = start & ~std::uintptr_t{63};
+        spans_[slot] = {reinterpret_cast<const void*>(line), static_cast<std::uint32_t>(bytes ? bytes + (start - line) : 0)};
+    }
+    void Fetch() const {
+        for (const Span& s : spans_) FetchAhead(s.at, s.bytes);
+    }
+    // Runs `note` unless the list was noted last for the same `key` (what the
+    // addresses were found from) and the same `version` of the scene's
+    // structure: finding them costs more than asking for them, and they stay
+    // where they are while neither changes.
+    template <class F>
+    void NoteUnlessSame(const void* key, std::uint64_t version, F&& note) {
+        if (key == key_ && version == version_) return;
+        key_ = key;
+        version_ = version;
+        note();
+    }
+
+private:
+    struct Span {
+        const void* at = nullptr;
+        std::uint32_t bytes = 0;
+    };
+    Span spans_[N] = {};
+    const void* key_ = nullptr;
+    std::uint64_t version_ = 0;
+};
 
 // A shorter walk is a scene small enough to stay in the caches, where the requests would only cost.
 inline constexpr std::size_t kFetchAheadFrom = 128; // entries

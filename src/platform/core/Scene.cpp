@@ -16,13 +16,13 @@ template <class Entry> bool RunsBefore(const Entry& a, const Entry& b) {
 }
 } // namespace
 
-const Scene::WalkFetch Scene::kFixedWalkFetch{kFetchAhead, kFetchObjectAhead, true};
+const Scene::WalkFetch Scene::kFixedWalkFetch{kFetchAhead, kFetchObjectAhead, true, &ComponentType::fixedUpdateFetch};
 // The frame's steps are short (a sound following its object, a wheel model
 // placed), so they ask from further ahead. Of an object they read the
 // transform's first fields and local pose, not the object's own first line
 // nor the world matrix, which only a derive writes: just those two lines are
 // asked for.
-const Scene::WalkFetch Scene::kFrameWalkFetch{12, 6, false};
+const Scene::WalkFetch Scene::kFrameWalkFetch{12, 6, false, nullptr};
 
 Scene::Scene() : Scene(false) {}
 
@@ -168,6 +168,9 @@ void Scene::RunList(StepList& list, std::uint32_t bit, F&& call, const WalkFetch
                 if (const Component* next = list.entries[i + fetch.objectAhead].component) {
                     if (fetch.wholeObject) FetchAhead(next->owner_, kObjectFetchBytes);
                     else FetchAhead(&next->owner_->transform_, kTransformFetchBytes);
+                    // Its own lines, asked for earlier, hold where its parts are.
+                    if (fetch.further)
+                        if (const ComponentType::FetchCall further = next->type_->*fetch.further) further(*next);
                 }
         }
         Component* c = list.entries[i].component;

@@ -107,10 +107,13 @@ private:
     void Compact(StepList& list, std::uint32_t bit);
     void Unlist(StepList& list, Component& c, std::uint32_t bit);
     // How far ahead (in entries) a walk asks for the components and for their
-    // objects, and whether for a whole object or only its transform's lines.
+    // objects, whether for a whole object or only its transform's lines, and
+    // which of the type record's hooks asks for a component's further lines
+    // (with its object's; null for none).
     struct WalkFetch {
         std::size_t componentAhead, objectAhead;
         bool wholeObject;
+        ComponentType::FetchCall ComponentType::*further;
     };
     static const WalkFetch kFixedWalkFetch, kFrameWalkFetch;
     // Of a transform: its parent and stamps, then its local pose.

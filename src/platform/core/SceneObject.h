@@ -133,6 +133,8 @@ const ComponentType& ComponentTypes::Register(std::string name, int executionOrd
     if constexpr (requires(T& c) { c.T::Update(); }) t.update = [](Component& c) { static_cast<T&>(c).T::Update(); };
     if constexpr (requires(T& c) { c.T::FixedUpdate(); })
         t.fixedUpdate = [](Component& c) { static_cast<T&>(c).T::FixedUpdate(); };
+    if constexpr (requires(const T& c) { c.FetchForFixedUpdate(); })
+        t.fixedUpdateFetch = [](const Component& c) { static_cast<const T&>(c).FetchForFixedUpdate(); };
     if constexpr (requires(T& c) { c.T::LateUpdate(); })
         t.lateUpdate = [](Component& c) { static_cast<T&>(c).T::LateUpdate(); };
     if constexpr (std::is_default_constructible_v<T>) t.create = [] { return std::unique_ptr<Component>(new T()); };

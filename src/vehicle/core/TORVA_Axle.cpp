@@ -1,6 +1,7 @@
 #include "vehicle/core/TORVA_Axle.h"
 
 #include "platform/core/Reflect.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Rigidbody.h"
@@ -102,6 +103,27 @@ void TORVA_Axle::FixedUpdate() {
         if (left) left->AddHandbrakeTorque(producedHandbrakeTorqueNM * 0.5f);
         if (right) right->AddHandbrakeTorque(producedHandbrakeTorqueNM * 0.5f);
     }
+    fetchAhead_.NoteUnlessSame(left, engine::SceneObject::StructureVersion(), [&] { NoteLines(left, right); });
+}
+
+void TORVA_Axle::NoteLines(const TORVA_WheelCollider* left, const TORVA_WheelCollider* right) {
+    constexpr std::size_t kLife = sizeof(engine::ObjectLife);
+    fetchAhead_.Note(0, left ? left->WheelCollider() : nullptr, sizeof(engine::WheelCollider));
+    fetchAhead_.Note(1, right ? right->WheelCollider() : nullptr, sizeof(engine::WheelCollider));
+    fetchAhead_.Note(2, left ? &left->transform() : nullptr, sizeof(engine::Transform));
+    fetchAhead_.Note(3, right ? &right->transform() : nullptr, sizeof(engine::Transform));
+    fetchAhead_.Note(4, left ? left->Life().get() : nullptr, kLife);
+    fetchAhead_.Note(5, right ? right->Life().get() : nullptr, kLife);
+    // A pose is read with every ancestor's stamp and scale.
+    const engine::Transform* up = left ? left->transform().parent() : nullptr;
+    for (std::size_t slot = 6; slot < 9; ++slot) {
+        fetchAhead_.Note(slot, up, up ? 96 : 0);
+        up = up ? up->parent() : nullptr;
+    }
+    TORVA_CarController* root = CarController();
+    const engine::Rigidbody* body = root ? root->Rigid() : nullptr;
+    fetchAhead_.Note(9, body, body ? 192 : 0);
+    fetchAhead_.Note(10, body ? body->Life().get() : nullptr, kLife);
 }
 
 inline void TORVA_Axle::AntiRoll(TORVA_WheelCollider* left, TORVA_WheelCollider* right) {

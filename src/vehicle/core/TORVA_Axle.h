@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/FetchAhead.h"
 #include "platform/core/Reference.h"
 #include "platform/core/SceneObject.h"
 #include "vehicle/core/TORVA_Component.h"
@@ -45,9 +46,14 @@ public:
 
     void Update() override;
     void FixedUpdate() override;
+    // Asks for what the physics step reads beyond the axle and its wheels: the
+    // physics wheels, the wheels' poses up to the root, the body it pushes.
+    void FetchForFixedUpdate() const { fetchAhead_.Fetch(); }
     void Describe(engine::FieldVisitor& v) override;
 
 private:
+    void NoteLines(const TORVA_WheelCollider* left, const TORVA_WheelCollider* right);
+    engine::FetchList<11> fetchAhead_;
     // Part of the physics step, built into it; the wheels are the step's.
     [[gnu::always_inline]] void AntiRoll(TORVA_WheelCollider* left, TORVA_WheelCollider* right);
     bool InPark();

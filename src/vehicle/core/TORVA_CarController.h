@@ -67,6 +67,14 @@ public:
     float absoluteSpeed() const { return speed < 0.0f ? -speed : speed; }
     bool IsGrounded();
 
+    // Notes in `slot` and `slot + 1` of a part's fetch list the root's lines the
+    // parts' physics steps read: the part handles and the drivetrain state.
+    template <class List>
+    void NoteLinesForPartSteps(List& list, std::size_t slot) const {
+        list.Note(slot, &_rigid, Span(&_rigid, &_axleRear + 1));
+        list.Note(slot + 1, &engineRPM, Span(&engineRPM, &gearInput_V + 1));
+    }
+
     void SetCanControl(bool state) { canControl = state; }
     // Switches the engine at once, without cranking.
     void StartEngine();
@@ -87,6 +95,9 @@ public:
     void Describe(engine::FieldVisitor& v) override;
 
 private:
+    static std::size_t Span(const void* first, const void* end) {
+        return static_cast<std::size_t>(static_cast<const char*>(end) - static_cast<const char*>(first));
+    }
     void PlayerInputs();
     void VehicleInputs();
     void DrivetrainSnapshot();

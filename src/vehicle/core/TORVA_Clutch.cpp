@@ -1,6 +1,7 @@
 #include "vehicle/core/TORVA_Clutch.h"
 
 #include "platform/core/Reflect.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/SerializedEvent.h"
 #include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
@@ -57,6 +58,8 @@ void TORVA_Clutch::FixedUpdate() {
     producedTorqueAsNM = receivedTorqueAsNM * (1.0f - clutchInput);
     output.NM = producedTorqueAsNM;
     outputEvent.Invoke(output);
+    fetchAhead_.NoteUnlessSame(outputEvent.receivers().data(), engine::SceneObject::StructureVersion(),
+                               [&] { NoteOutputLines(fetchAhead_, 0, outputEvent); });
 }
 
 void TORVA_Clutch::Describe(engine::FieldVisitor& v) {

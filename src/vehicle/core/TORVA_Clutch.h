@@ -30,5 +30,10 @@ public:
 
     void Update() override;
     void FixedUpdate() override;
+    // Asks for the records of the stage it sends to.
+    void FetchForFixedUpdate() const { fetchAhead_.Fetch(); }
     void Describe(engine::FieldVisitor& v) override;
+
+private:
+    engine::FetchList<2> fetchAhead_;
 };

@@ -34,6 +34,10 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
+protected:
+    // Asks for the record behind the root handle, which CarController() reads.
+    void FetchCarControllerHandle() const { __builtin_prefetch(_carController.LifeToken().get()); }
+
 private:
     [[gnu::noinline]] TORVA_CarController* FindCarController();
 

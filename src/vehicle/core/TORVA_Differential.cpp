@@ -1,6 +1,7 @@
 #include "vehicle/core/TORVA_Differential.h"
 
 #include "platform/core/Reflect.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/SerializedEvent.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/WheelCollider.h"
@@ -86,6 +87,25 @@ void TORVA_Differential::FixedUpdate() {
     axle->isPower = true;
     axle->producedMotorTorqueNM_Left = outputLeft;
     axle->producedMotorTorqueNM_Right = outputRight;
+    fetchAhead_.NoteUnlessSame(axle, engine::SceneObject::StructureVersion(), [&] { NoteLines(*axle); });
+}
+
+void TORVA_Differential::NoteLines(const TORVA_Axle& axle) {
+    // The axle's wheel handles and the torques written to it, and its handle record.
+    fetchAhead_.Note(0, &axle.leftWheelCollider, 128);
+    fetchAhead_.Note(9, axle.Life().get(), sizeof(engine::ObjectLife));
+    for (std::size_t side = 0; side < 2; ++side) {
+        const TORVA_WheelCollider* wheel = side == 0 ? axle.leftWheelCollider.Get() : axle.rightWheelCollider.Get();
+        if (wheel) {
+            wheel->NoteLinesForRpm(fetchAhead_, 1 + 4 * side);
+        } else {
+            for (std::size_t k = 0; k < 4; ++k) fetchAhead_.Note(1 + 4 * side + k, nullptr, 0);
+        }
+    }
+}
+
+void TORVA_Differential::FetchForFixedUpdate() const {
+    fetchAhead_.Fetch();
 }
 
 void TORVA_Differential::Describe(engine::FieldVisitor& v) {

@@ -35,5 +35,11 @@ public:
     void Reload() override;
 
     void FixedUpdate() override;
+    // Asks for the driven axle and what reading its wheels' rotation reads.
+    void FetchForFixedUpdate() const;
     void Describe(engine::FieldVisitor& v) override;
+
+private:
+    void NoteLines(const TORVA_Axle& axle);
+    engine::FetchList<10> fetchAhead_;
 };

@@ -1,6 +1,7 @@
 #include "vehicle/core/TORVA_Engine.h"
 
 #include "platform/core/Reflect.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/SerializedEvent.h"
 #include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
@@ -105,6 +106,18 @@ void TORVA_Engine::FixedUpdate() {
 
     output.NM = producedTorqueAsNM;
     outputEvent.Invoke(output);
+
+    fetchAhead_.NoteUnlessSame(root, engine::SceneObject::StructureVersion(), [&] {
+        root->NoteLinesForPartSteps(fetchAhead_, 0);
+        NoteOutputLines(fetchAhead_, 2, outputEvent);
+    });
+}
+
+void TORVA_Engine::FetchForFixedUpdate() const {
+    FetchCarControllerHandle();
+    const auto& keys = NMCurve.Keys();
+    engine::FetchAhead(keys.data(), keys.size() * sizeof(keys.front()));
+    fetchAhead_.Fetch();
 }
 
 void TORVA_Engine::Describe(engine::FieldVisitor& v) {

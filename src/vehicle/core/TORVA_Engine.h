@@ -53,8 +53,13 @@ public:
 
     void Update() override;
     void FixedUpdate() override;
+    // Asks for what the physics step reads beyond the engine: the root (its
+    // drivetrain state, read by the stages after it too), the torque curve's
+    // keys and the clutch it sends to.
+    void FetchForFixedUpdate() const;
     void Describe(engine::FieldVisitor& v) override;
 
 private:
+    engine::FetchList<4> fetchAhead_;
     engine::Routine Cranking();
 };

@@ -1,6 +1,7 @@
 #include "vehicle/core/TORVA_Gearbox.h"
 
 #include "platform/core/Reflect.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SerializedEvent.h"
 #include "platform/core/Time.h"
@@ -245,6 +246,15 @@ void TORVA_Gearbox::FixedUpdate() {
     const int receivers = outputEvent.GetPersistentEventCount();
     output.NM = receivers > 0 ? producedTorqueAsNM / static_cast<float>(receivers) : producedTorqueAsNM;
     outputEvent.Invoke(output);
+    fetchAhead_.NoteUnlessSame(outputEvent.receivers().data(), engine::SceneObject::StructureVersion(),
+                               [&] { NoteOutputLines(fetchAhead_, 0, outputEvent); });
+}
+
+void TORVA_Gearbox::FetchForFixedUpdate() const {
+    FetchCarControllerHandle();
+    engine::FetchAhead(gearRatios.data(), gearRatios.size() * sizeof(float));
+    engine::FetchAhead(targetSpeeds.data(), targetSpeeds.size() * sizeof(float));
+    fetchAhead_.Fetch();
 }
 
 void TORVA_Gearbox::Describe(engine::FieldVisitor& v) {

@@ -64,9 +64,13 @@ public:
     void OnEnable() override;
     void Update() override;
     void FixedUpdate() override;
+    // Asks for the ratio and speed tables and the records of the stage it sends
+    // to (the engine before it asked for the root's lines).
+    void FetchForFixedUpdate() const;
     void Describe(engine::FieldVisitor& v) override;
 
 private:
+    engine::FetchList<2> fetchAhead_;
     void AutomaticRule();
     void SelectorFlags();
     void CompleteShift(int gear);

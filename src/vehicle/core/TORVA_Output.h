@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/FetchAhead.h"
 #include "platform/core/SerializedEvent.h"
 
 // Torque handed from one drivetrain stage to the next. Each stage owns one record
@@ -10,3 +11,14 @@ struct TORVA_Output {
 // A stage's torque output; its receivers (usually one ReceiveOutput of the next
 // stage) are authored in the vehicle's template.
 using TORVA_Event_Output = engine::SerializedEvent<const TORVA_Output&>;
+
+// What sending `event` reads outside the stage, noted in `slot` and `slot + 1`
+// of a stage's fetch list: the receiver records (stored apart from the stage)
+// and the first receiver's handle record.
+template <std::size_t N>
+void NoteOutputLines(engine::FetchList<N>& list, std::size_t slot, TORVA_Event_Output& event) {
+    const auto& receivers = event.receivers();
+    list.Note(slot, receivers.data(), receivers.size() * sizeof(receivers.front()));
+    const engine::Component* first = receivers.empty() ? nullptr : receivers.front().target.Get();
+    list.Note(slot + 1, first ? first->Life().get() : nullptr, sizeof(engine::ObjectLife));
+}

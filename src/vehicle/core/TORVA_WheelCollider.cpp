@@ -222,6 +222,13 @@ void TORVA_WheelCollider::FixedUpdate() {
     const engine::Vector3 velocity = totalSlip > ground.slip ? BodyVelocity() : engine::Vector3::Zero();
     if (drawSkid) Skidmarks(ground, velocity);
     SkidSound(ground, velocity);
+    // The clip changes with the ground, without the source changing.
+    fetchAhead_.NoteUnlessSame(skidClip.LifeToken().get(), engine::SceneObject::StructureVersion(), [&] {
+        const engine::AudioSource* source = skidAudioSource.Get();
+        const engine::AudioClip* clip = source ? source->Clip() : nullptr;
+        fetchAhead_.Note(0, source, source ? sizeof(engine::AudioSource) : 0);
+        fetchAhead_.Note(1, clip ? clip->Life().get() : nullptr, sizeof(engine::ObjectLife));
+    });
 }
 
 inline engine::Vector3 TORVA_WheelCollider::BodyVelocity() {
@@ -500,6 +507,11 @@ inline void TORVA_WheelCollider::SkidSound(const Ground& ground, const engine::V
 
 TORVA_WheelCollider::~TORVA_WheelCollider() {
     if (lastAligned_ == this) lastAligned_ = nullptr;
+}
+
+void TORVA_WheelCollider::FetchForFixedUpdate() const {
+    __builtin_prefetch(skidAudioSource.LifeToken().get());
+    fetchAhead_.Fetch();
 }
 
 void TORVA_WheelCollider::Update() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/FetchAhead.h"
 #include "platform/core/Reference.h"
 #include "platform/core/SceneObject.h"
 #include "platform/math/Vector3.h"
@@ -125,9 +126,23 @@ public:
     const engine::Vector3& lastSkidPoint() const { return lastSkidPoint_; }
 
     ~TORVA_WheelCollider() override;
+    // Notes in `slot` .. `slot + 3` of another part's fetch list what reading
+    // this wheel's rotation reads: the wheel's and its object's flags, the
+    // physics wheel and the handle record leading to it.
+    template <std::size_t N>
+    void NoteLinesForRpm(engine::FetchList<N>& list, std::size_t slot) const {
+        list.Note(slot, this, 128);
+        list.Note(slot + 1, &sceneObject(), 128);
+        const engine::WheelCollider* physical = WheelCollider();
+        list.Note(slot + 2, physical, 128);
+        list.Note(slot + 3, _wheelCollider.LifeToken().get(), sizeof(engine::ObjectLife));
+    }
+
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
+    // Asks for the skid sound's source, which the physics step reads.
+    void FetchForFixedUpdate() const;
     void Describe(engine::FieldVisitor& v) override;
 
 private:
@@ -179,6 +194,8 @@ private:
     // The wheel aligned last in the current frame (`lastAlignedFrame_`).
     static inline TORVA_WheelCollider* lastAligned_ = nullptr;
     static inline std::uint64_t lastAlignedFrame_ = 0;
+    // The skid sound's source and its clip's handle record.
+    engine::FetchList<2> fetchAhead_;
     engine::Ref<TORVA_SceneManager> sceneManager_;
     engine::Vector3 lastSkidPoint_;
     bool reportedNoGrounds_ = false;
