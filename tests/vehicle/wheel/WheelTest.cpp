@@ -282,6 +282,30 @@ TEST_F(WheelTest, TheVisualWheelSpinsOnItsPivotWhereThePhysicsWheelIs) {
     EXPECT_LT((w.wheelModel->transform().position() - position).Magnitude(), 1e-3f);
 }
 
+TEST_F(WheelTest, TheVisualWheelsOfACarStayWhereItsPhysicsWheelsAreWhenAnotherCarGoes) {
+    // Each frame the wheels are aligned one after another across the cars; the
+    // car made later (whose wheels come last) goes, in the middle of a drive.
+    TORVA_CarController* kept = Sedan({0.0f, 0.3f, -150.0f});
+    TORVA_CarController* gone = Sedan({8.0f, 0.3f, -150.0f});
+    Frames(1);
+    for (TORVA_CarController* c : {kept, gone}) {
+        car = c;
+        Drive(0.6f, 0.0f, 0.2f);
+    }
+    Frames(60);
+    engine::Destroy(&gone->sceneObject());
+    car = kept;
+    Frames(30);
+    for (int i : {FL, FR, RL, RR}) {
+        SCOPED_TRACE(i);
+        engine::Vector3 position;
+        engine::Quaternion rotation;
+        Physical(i)->GetWorldPose(position, rotation);
+        EXPECT_LT((Wheel(i)->wheelModel->transform().position() - position).Magnitude(), 1e-3f);
+    }
+    EXPECT_GT(kept->speed, 5.0f);
+}
+
 TEST_F(WheelTest, TheVisualWheelPoseIsTheWheelTurnedBySpinSteerCamberAndCaster) {
     // The straightforward construction: place the model at the centre with the
     // wheel's rotation and the spin and steer, move it inwards, then turn it
