@@ -124,6 +124,8 @@ void TORVA_Axle::NoteLines(const TORVA_WheelCollider* left, const TORVA_WheelCol
     const engine::Rigidbody* body = root ? root->Rigid() : nullptr;
     fetchAhead_.Note(9, body, body ? 192 : 0);
     fetchAhead_.Note(10, body ? body->Life().get() : nullptr, kLife);
+    // The wheels compare their axle handle with this axle.
+    fetchAhead_.Note(11, Life().get(), kLife);
 }
 
 inline void TORVA_Axle::AntiRoll(TORVA_WheelCollider* left, TORVA_WheelCollider* right) {

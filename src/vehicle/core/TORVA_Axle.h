@@ -53,7 +53,7 @@ public:
 
 private:
     void NoteLines(const TORVA_WheelCollider* left, const TORVA_WheelCollider* right);
-    engine::FetchList<11> fetchAhead_;
+    engine::FetchList<12> fetchAhead_;
     // Part of the physics step, built into it; the wheels are the step's.
     [[gnu::always_inline]] void AntiRoll(TORVA_WheelCollider* left, TORVA_WheelCollider* right);
     bool InPark();

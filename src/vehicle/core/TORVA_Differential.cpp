@@ -93,13 +93,13 @@ void TORVA_Differential::FixedUpdate() {
 void TORVA_Differential::NoteLines(const TORVA_Axle& axle) {
     // The axle's wheel handles and the torques written to it, and its handle record.
     fetchAhead_.Note(0, &axle.leftWheelCollider, 128);
-    fetchAhead_.Note(9, axle.Life().get(), sizeof(engine::ObjectLife));
+    fetchAhead_.Note(11, axle.Life().get(), sizeof(engine::ObjectLife));
     for (std::size_t side = 0; side < 2; ++side) {
         const TORVA_WheelCollider* wheel = side == 0 ? axle.leftWheelCollider.Get() : axle.rightWheelCollider.Get();
         if (wheel) {
-            wheel->NoteLinesForRpm(fetchAhead_, 1 + 4 * side);
+            wheel->NoteLinesForRpm(fetchAhead_, 1 + 5 * side);
         } else {
-            for (std::size_t k = 0; k < 4; ++k) fetchAhead_.Note(1 + 4 * side + k, nullptr, 0);
+            for (std::size_t k = 0; k < 5; ++k) fetchAhead_.Note(1 + 5 * side + k, nullptr, 0);
         }
     }
 }

@@ -41,5 +41,5 @@ public:
 
 private:
     void NoteLines(const TORVA_Axle& axle);
-    engine::FetchList<10> fetchAhead_;
+    engine::FetchList<12> fetchAhead_;
 };

@@ -511,6 +511,7 @@ TORVA_WheelCollider::~TORVA_WheelCollider() {
 
 void TORVA_WheelCollider::FetchForFixedUpdate() const {
     __builtin_prefetch(skidAudioSource.LifeToken().get());
+    __builtin_prefetch(&lastSkidPoint_);
     fetchAhead_.Fetch();
 }
 

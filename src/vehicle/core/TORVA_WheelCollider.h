@@ -126,9 +126,9 @@ public:
     const engine::Vector3& lastSkidPoint() const { return lastSkidPoint_; }
 
     ~TORVA_WheelCollider() override;
-    // Notes in `slot` .. `slot + 3` of another part's fetch list what reading
+    // Notes in `slot` .. `slot + 4` of another part's fetch list what reading
     // this wheel's rotation reads: the wheel's and its object's flags, the
-    // physics wheel and the handle record leading to it.
+    // physics wheel, its handle and the handle's record.
     template <std::size_t N>
     void NoteLinesForRpm(engine::FetchList<N>& list, std::size_t slot) const {
         list.Note(slot, this, 128);
@@ -136,12 +136,14 @@ public:
         const engine::WheelCollider* physical = WheelCollider();
         list.Note(slot + 2, physical, 128);
         list.Note(slot + 3, _wheelCollider.LifeToken().get(), sizeof(engine::ObjectLife));
+        list.Note(slot + 4, &_wheelCollider, sizeof(_wheelCollider));
     }
 
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
-    // Asks for the skid sound's source, which the physics step reads.
+    // Asks for the skid sound's source, which the physics step reads, and the
+    // wheel's own last line, past what the walk asks for of a component.
     void FetchForFixedUpdate() const;
     void Describe(engine::FieldVisitor& v) override;
 
