@@ -16,6 +16,14 @@ inline void FetchAhead(const void* p, std::size_t bytes) {
     for (std::size_t offset = 0; offset < bytes; offset += kLine) __builtin_prefetch(c + offset);
 }
 
+// Asks for every cache line holding a byte of [p, p + bytes), for records that
+// seldom start on a line. Harmless for storage gone meanwhile, as above.
+inline void FetchLines(const void* p, std::size_t bytes) {
+    constexpr std::uintptr_t kLine = 64;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p);
+    for (std::uintptr_t a = start & ~(kLine - 1); a < start + bytes; a += kLine) __builtin_prefetch(reinterpret_cast<const void*>(a));
+}
+
 // Where a step read outside its own object on its last turn (parts it points
 // at), kept as plain addresses so that the walk can ask for them before the
 // next turn without following the handles. They are only ever fetched, never

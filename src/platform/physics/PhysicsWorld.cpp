@@ -1,8 +1,8 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include "platform/core/BlockPool.h"
+#include "platform/core/FetchAhead.h"
 #include "platform/core/Log.h"
-#include "platform/physics/internal/FetchLines.h"
 #include "platform/physics/internal/Magic.h"
 #include "platform/physics/internal/SolverWorld.h"
 #include "platform/physics/internal/VehicleConstraint.h"

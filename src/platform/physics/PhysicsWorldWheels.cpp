@@ -2,9 +2,9 @@
 // world step, the ground cast against Bullet's objects, and sprung masses.
 #include "platform/physics/PhysicsWorld.h"
 
+#include "platform/core/FetchAhead.h"
 #include "platform/core/Log.h"
 #include "platform/math/Mathf.h"
-#include "platform/physics/internal/FetchLines.h"
 #include "platform/physics/internal/Magic.h"
 #include "platform/physics/internal/Packed3.h"
 #include "platform/physics/internal/VehicleConstraint.h"

@@ -1,6 +1,6 @@
 #include "platform/physics/internal/SolverWorld.h"
 
-#include "platform/physics/internal/FetchLines.h"
+#include "platform/core/FetchAhead.h"
 #include "platform/physics/internal/VehicleConstraint.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
