@@ -46,6 +46,8 @@ struct ComponentType {
     // with many cars they arrive while earlier components run. Null where the
     // class names none.
     FetchCall fixedUpdateFetch = nullptr;
+    // The same for the class's Update.
+    FetchCall updateFetch = nullptr;
 };
 
 // Name -> type table used when loading scenes and templates. Types are

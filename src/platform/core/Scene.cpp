@@ -22,7 +22,8 @@ const Scene::WalkFetch Scene::kFixedWalkFetch{kFetchAhead, kFetchObjectAhead, tr
 // transform's first fields and local pose, not the object's own first line
 // nor the world matrix, which only a derive writes: just those two lines are
 // asked for.
-const Scene::WalkFetch Scene::kFrameWalkFetch{12, 6, false, nullptr};
+const Scene::WalkFetch Scene::kUpdateWalkFetch{12, 6, false, &ComponentType::updateFetch};
+const Scene::WalkFetch Scene::kLateWalkFetch{12, 6, false, nullptr};
 
 Scene::Scene() : Scene(false) {}
 
@@ -214,9 +215,9 @@ void Scene::RunFixedUpdate() {
 }
 void Scene::RunUpdate() {
     RunStarts();
-    RunList(update_, StepUpdate, RunStep<&ComponentType::update, &Component::Update>, kFrameWalkFetch);
+    RunList(update_, StepUpdate, RunStep<&ComponentType::update, &Component::Update>, kUpdateWalkFetch);
 }
-void Scene::RunLateUpdate() { RunList(late_, StepLateUpdate, RunStep<&ComponentType::lateUpdate, &Component::LateUpdate>, kFrameWalkFetch); }
+void Scene::RunLateUpdate() { RunList(late_, StepLateUpdate, RunStep<&ComponentType::lateUpdate, &Component::LateUpdate>, kLateWalkFetch); }
 
 // ---------------------------------------------------------------- destroy
 

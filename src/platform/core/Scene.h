@@ -115,7 +115,7 @@ private:
         bool wholeObject;
         ComponentType::FetchCall ComponentType::*further;
     };
-    static const WalkFetch kFixedWalkFetch, kFrameWalkFetch;
+    static const WalkFetch kFixedWalkFetch, kUpdateWalkFetch, kLateWalkFetch;
     // Of a transform: its parent and stamps, then its local pose.
     static constexpr std::size_t kTransformFetchBytes = 128;
     template <class F> void RunList(StepList& list, std::uint32_t bit, F&& call, const WalkFetch& fetch);

@@ -135,6 +135,8 @@ const ComponentType& ComponentTypes::Register(std::string name, int executionOrd
         t.fixedUpdate = [](Component& c) { static_cast<T&>(c).T::FixedUpdate(); };
     if constexpr (requires(const T& c) { c.FetchForFixedUpdate(); })
         t.fixedUpdateFetch = [](const Component& c) { static_cast<const T&>(c).FetchForFixedUpdate(); };
+    if constexpr (requires(const T& c) { c.FetchForUpdate(); })
+        t.updateFetch = [](const Component& c) { static_cast<const T&>(c).FetchForUpdate(); };
     if constexpr (requires(T& c) { c.T::LateUpdate(); })
         t.lateUpdate = [](Component& c) { static_cast<T&>(c).T::LateUpdate(); };
     if constexpr (std::is_default_constructible_v<T>) t.create = [] { return std::unique_ptr<Component>(new T()); };

@@ -505,19 +505,17 @@ inline void TORVA_WheelCollider::SkidSound(const Ground& ground, const engine::V
     oldForce = wheelHit.force;
 }
 
-TORVA_WheelCollider::~TORVA_WheelCollider() {
-    if (lastAligned_ == this) lastAligned_ = nullptr;
-}
-
 void TORVA_WheelCollider::FetchForFixedUpdate() const {
     __builtin_prefetch(skidAudioSource.LifeToken().get());
     __builtin_prefetch(&lastSkidPoint_);
     fetchAhead_.Fetch();
 }
 
+void TORVA_WheelCollider::FetchForUpdate() const {
+    if (alignedModel_) engine::FetchAhead(alignedModel_, kModelFetchBytes);
+}
+
 void TORVA_WheelCollider::Update() {
-    // Asked for one wheel ahead, the next model's lines are in by its turn.
-    if (nextModel_) engine::FetchAhead(nextModel_, kModelFetchBytes);
     if (!alignWheels) return;
     engine::WheelCollider* physical = WheelCollider();
     if (physical) AlignWheel(*physical);
@@ -535,12 +533,7 @@ void TORVA_WheelCollider::AlignWheel(engine::WheelCollider& physical) {
     // read: its flags, its parent and the pose written here are asked for
     // first, and arrive while the physics wheel's centre and spin are read.
     engine::FetchAhead(model, kModelFetchBytes);
-    // The wheel aligned before this one in the frame fetches this model
-    // from the next frame on (a wheel gone clears itself from here).
-    const std::uint64_t frame = engine::Time::frameCount();
-    if (lastAligned_ && lastAlignedFrame_ == frame) lastAligned_->nextModel_ = model;
-    lastAligned_ = this;
-    lastAlignedFrame_ = frame;
+    alignedModel_ = model;
     const float spin = wheelRotation + physical.rpm() * 6.0f * engine::Time::deltaTime();
     const engine::Vector3 centre = physical.GetWorldPosition();
     if (!model->activeSelf()) {

@@ -125,7 +125,6 @@ public:
     // physics step of the body's motion.
     const engine::Vector3& lastSkidPoint() const { return lastSkidPoint_; }
 
-    ~TORVA_WheelCollider() override;
     // Notes in `slot` .. `slot + 4` of another part's fetch list what reading
     // this wheel's rotation reads: the wheel's and its object's flags, the
     // physics wheel, its handle and the handle's record.
@@ -145,6 +144,8 @@ public:
     // Asks for the skid sound's source, which the physics step reads, and the
     // wheel's own last line, past what the walk asks for of a component.
     void FetchForFixedUpdate() const;
+    // Asks for the wheel model's lines its alignment reads.
+    void FetchForUpdate() const;
     void Describe(engine::FieldVisitor& v) override;
 
 private:
@@ -190,12 +191,10 @@ private:
     [[gnu::noinline]] engine::WheelCollider* FindWheelCollider() const;
 
     mutable engine::Ref<engine::WheelCollider> _wheelCollider;
-    // The model of the wheel aligned after this one in the last frame: only
-    // ever fetched ahead, never read, so one that is gone costs nothing.
-    const engine::SceneObject* nextModel_ = nullptr;
-    // The wheel aligned last in the current frame (`lastAlignedFrame_`).
-    static inline TORVA_WheelCollider* lastAligned_ = nullptr;
-    static inline std::uint64_t lastAlignedFrame_ = 0;
+    // The model aligned last frame, for the frame walk to ask for ahead of
+    // this wheel's turn: only ever fetched, never read, so one that is gone
+    // or replaced meanwhile costs a useless request.
+    const engine::SceneObject* alignedModel_ = nullptr;
     // The skid sound's source and its clip's handle record.
     engine::FetchList<2> fetchAhead_;
     engine::Ref<TORVA_SceneManager> sceneManager_;
