@@ -33,13 +33,10 @@ template <std::size_t N>
 class FetchList {
 public:
     // Entry `slot` becomes the lines holding [p, p + bytes).
-    void Note(std::size_t slot, const void* p, std::size_t bytes = 1) {
-        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p);
-        const std::uintptr_t line = start & ~std::uintptr_t{63};
-        spans_[slot] = {reinterpret_cast<const void*>(line), static_cast<std::uint32_t>(bytes ? bytes + (start - line) : 0)};
-    }
+    void Note(std::size_t slot, const void* p, std::size_t bytes = 1) { spans_[slot] = {p, static_cast<std::uint32_t>(bytes)}; }
     void Fetch() const {
-        for (const Span& s : spans_) FetchAhead(s.at, s.bytes);
+        for (const Span& s : spans_)
+            if (s.bytes) FetchLines(s.at, s.bytes);
     }
     // Runs `note` unless the list was noted last for the same `key` (what the
     // addresses were found from) and the same `version` of the scene's
