@@ -98,26 +98,59 @@ void* CountedAlloc(std::size_t size) {
 }
 void CountedFree(void* p) { std::free(p); }
 #else
+// Bullet aligns its blocks itself when only the plain allocator is ours: it
+// asks for more, skips a pointer and rounds up, which puts every object 32
+// bytes into its pool block. Its 56-byte tree nodes then straddle two lines,
+// and each node a broad-phase query tests costs two misses. Here the
+// alignment is done with the size just ahead of the object: an object of up
+// to 48 bytes shares one line with it, and a larger one starts on a line of
+// its own (the pool starts blocks of 64 bytes and more on one), so a node is
+// one line and a body's fields share lines as they are laid out.
 struct alignas(16) BackendBlock {
-    std::size_t bytes;
+    std::uint32_t bytes;  // given to the pool
+    std::uint32_t offset; // of the object from the block's start
 };
-void* CountedAlloc(std::size_t size) {
+constexpr std::size_t kBackendHeader = sizeof(BackendBlock);
+constexpr std::size_t kLine = 64;
+void* CountedAlloc(std::size_t size, int alignment) {
     gBackendAllocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t bytes = sizeof(BackendBlock) + size;
-    auto* block = static_cast<BackendBlock*>(BlockPool::Allocate(bytes));
-    block->bytes = bytes;
-    return block + 1;
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    std::size_t bytes, offset;
+    if (align > kBackendHeader) {
+        bytes = kBackendHeader + align + size; // rounded up to the alignment below, within the block
+        offset = 0;
+    } else if (size <= kLine - kBackendHeader) {
+        bytes = kLine;
+        offset = kBackendHeader;
+    } else {
+        bytes = kLine + size;
+        offset = kLine;
+    }
+    auto* block = static_cast<unsigned char*>(BlockPool::Allocate(bytes));
+    if (offset == 0) {
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) + kBackendHeader;
+        offset = ((start + align - 1) & ~(align - 1)) - reinterpret_cast<std::uintptr_t>(block);
+    }
+    unsigned char* object = block + offset;
+    auto* header = reinterpret_cast<BackendBlock*>(object) - 1;
+    header->bytes = static_cast<std::uint32_t>(bytes);
+    header->offset = static_cast<std::uint32_t>(offset);
+    return object;
 }
 void CountedFree(void* p) {
     if (!p) return;
-    BackendBlock* block = static_cast<BackendBlock*>(p) - 1;
-    BlockPool::Free(block, block->bytes);
+    const BackendBlock* header = static_cast<const BackendBlock*>(p) - 1;
+    BlockPool::Free(static_cast<unsigned char*>(p) - header->offset, header->bytes);
 }
 #endif
 // Set before main runs, so no block Bullet made with its own allocator is
 // ever handed to ours to free.
 const bool gBackendAllocatorSet = [] {
+#if defined(__SANITIZE_ADDRESS__)
     btAlignedAllocSetCustom(&CountedAlloc, &CountedFree);
+#else
+    btAlignedAllocSetCustomAligned(&CountedAlloc, &CountedFree);
+#endif
     return true;
 }();
 

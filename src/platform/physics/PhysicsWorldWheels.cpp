@@ -7,6 +7,7 @@
 #include "platform/math/Mathf.h"
 #include "platform/physics/internal/Magic.h"
 #include "platform/physics/internal/Packed3.h"
+#include "platform/physics/internal/TreeQuery.h"
 #include "platform/physics/internal/VehicleConstraint.h"
 #include "platform/physics/internal/WheelCast.h"
 #include "platform/physics/internal/WorldState.h"
@@ -312,26 +313,25 @@ void CastShape(WheelProbe& p, const wheelcast::Sweep& local, const btCollisionOb
     if (c.found && (!hadBefore || c.t < before)) p.Take(c, xf * c.point, normals.Turn(xf.getBasis(), c.normal), collider);
 }
 
-struct CandidateCollector : btBroadphaseAabbCallback {
+struct CandidateCollector {
     const WorldState* s = nullptr;
     int ownBody = -1;
     std::uint32_t ownGroup = 0;
     std::vector<const btCollisionObject*>* out = nullptr;
-    bool process(const btBroadphaseProxy* proxy) override {
+    void process(const btBroadphaseProxy* proxy) const {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o->getUserIndex3() != bt::kOwnedTag || o->getUserPointer() != s) return true;
+        if (o->getUserIndex3() != bt::kOwnedTag || o->getUserPointer() != s) return;
         const int body = o->getUserIndex2();
         if (body >= 0) {
-            if (body == ownBody) return true;
-            if (ownGroup != 0 && s->bodies[static_cast<std::size_t>(body)].group == ownGroup) return true;
+            if (body == ownBody) return;
+            if (ownGroup != 0 && s->bodies[static_cast<std::size_t>(body)].group == ownGroup) return;
         }
         const int c = o->getUserIndex();
         if (c >= 0) {
             const ColliderRecord& r = s->colliders[static_cast<std::size_t>(c)];
-            if (r.desc.isTrigger || !r.Active()) return true;
+            if (r.desc.isTrigger || !r.Active()) return;
         }
         out->push_back(o);
-        return true;
     }
 };
 
@@ -977,7 +977,8 @@ void WorldState::StepVehicles(float dt) {
             collect.ownBody = v.body;
             collect.ownGroup = b.group;
             collect.out = &candidates;
-            broadphase->aabbTest(allMin.Bt(), allMax.Bt(), collect);
+            bt::ForEachOverlappingProxy(*broadphase, allMin.Bt(), allMax.Bt(), rb.getBroadphaseHandle(),
+                                        [&](const btBroadphaseProxy* proxy) { collect.process(proxy); });
         }
         for (const btCollisionObject* o : candidates) {
             const int n = static_cast<int>(castList.size());
