@@ -16,7 +16,11 @@ template <class Entry> bool RunsBefore(const Entry& a, const Entry& b) {
 }
 } // namespace
 
-const Scene::WalkFetch Scene::kFixedWalkFetch{kFetchAhead, kFetchObjectAhead, true, &ComponentType::fixedUpdateFetch};
+// A part's physics step reads lines of other objects as well as its own (the
+// wheels an axle drives, the records behind their handles). With a thousand
+// cars those come from memory, so this walk asks from further ahead than the
+// defaults: components six entries on, objects and their fetch hooks three.
+const Scene::WalkFetch Scene::kFixedWalkFetch{6, 3, true, &ComponentType::fixedUpdateFetch};
 // The frame's steps are short (a sound following its object, a wheel model
 // placed), so they ask from further ahead. Of an object they read the
 // transform's first fields and local pose, not the object's own first line
