@@ -242,6 +242,45 @@ TEST_F(ComponentTest, WheelCollidersUnderABodyDriveItAndReportTheirGround) {
     }
 }
 
+TEST_F(ComponentTest, AWheelOrBodyTakenFromTheWorldBehindItsComponentIsNoticedAtTheNextStep) {
+    Floor();
+    SceneObject* car = SceneObject::Create("Car");
+    car->transform().SetPosition({0, 0.6f, 0});
+    auto* rb = car->AddComponent<Rigidbody>();
+    rb->SetMass(800.0f);
+    car->AddComponent<BoxCollider>()->SetSize({1.8f, 0.4f, 4.0f});
+    std::vector<WheelCollider*> wheels;
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* w = SceneObject::Create("Wheel" + std::to_string(i));
+        w->transform().SetParent(&car->transform(), false);
+        w->transform().SetLocalPosition({i % 2 ? 0.8f : -0.8f, 0, i < 2 ? 1.3f : -1.3f});
+        auto* wc = w->AddComponent<WheelCollider>();
+        wc->SetRadius(0.33f);
+        wheels.push_back(wc);
+    }
+    Frames(50);
+    PhysicsWorld& world = physics.world();
+    // The wheel alone: its component makes it again, on the same body.
+    const WheelId kept = wheels[1]->id();
+    world.DestroyWheel(wheels[0]->id());
+    Frames(1);
+    EXPECT_TRUE(world.IsAlive(wheels[0]->id()));
+    EXPECT_EQ(world.GetWheelBody(wheels[0]->id()), rb->id());
+    EXPECT_EQ(wheels[1]->id(), kept);
+    Frames(20);
+    EXPECT_TRUE(wheels[0]->isGrounded());
+    // The body with its wheels: nothing is made again, and the object stays where it was.
+    const Vector3 at = car->transform().position();
+    world.DestroyBody(rb->id());
+    Frames(5);
+    EXPECT_FALSE(world.IsAlive(rb->id()));
+    for (WheelCollider* w : wheels) {
+        EXPECT_FALSE(world.IsAlive(w->id()));
+        EXPECT_FALSE(w->isGrounded());
+    }
+    EXPECT_TRUE(car->transform().position().ExactlyEquals(at));
+}
+
 TEST_F(ComponentTest, AJointPulledPastItsStrengthBreaksAndIsDestroyed) {
     SceneObject* anchor = Crate({0, 5, 0});
     anchor->GetComponent<Rigidbody>()->SetIsKinematic(true);

@@ -65,16 +65,17 @@ private:
     void Create();
     ShapeDesc CurrentShape() const;
 
+    // What every physics step's sync compares comes first, in the line the
+    // component's object pointer is in.
+    PhysicsSystem* system_ = nullptr; // not owned; cleared when the system goes first
+    std::uint32_t lastVersion_ = 0xFFFFFFFFu;
+    int lastLayer_ = -1;
+    ColliderId id_;
+    Rigidbody* body_ = nullptr;
+    Vector3 lastScale_;
     bool isTrigger_ = false;
     ObjectRef<PhysicMaterial> material_;
     std::uint32_t excludeLayers_ = 0;
-
-    PhysicsSystem* system_ = nullptr; // not owned; cleared when the system goes first
-    ColliderId id_;
-    Rigidbody* body_ = nullptr;
-    std::uint32_t lastVersion_ = 0xFFFFFFFFu;
-    Vector3 lastScale_;
-    int lastLayer_ = -1;
 };
 
 } // namespace engine

@@ -33,9 +33,9 @@ void Remove(std::vector<T*>& v, T* x) {
     v.erase(std::remove(v.begin(), v.end(), x), v.end());
 }
 
-// Each body, collider and wheel synced is a cold component with many cars, and so
-// are its object and its record in the world. `fetchRecord` asks for the record of
-// a component whose own lines the earlier request has brought in.
+// Each body written back is a cold component with many cars, and so are its object
+// and its record in the world. `fetchRecord` asks for the record of a component
+// whose own lines the earlier request has brought in.
 template <class T, class F, class R>
 void ForEachFetchingAhead(const std::vector<T*>& items, F&& step, R&& fetchRecord) {
     if (items.size() < kFetchAheadFrom) {
@@ -51,9 +51,23 @@ void ForEachFetchingAhead(const std::vector<T*>& items, F&& step, R&& fetchRecor
         step(*items[i]);
     }
 }
-template <class T, class F>
-void ForEachFetchingAhead(const std::vector<T*>& items, F&& step) {
-    ForEachFetchingAhead(items, step, [](const T&) {});
+
+// The poll of a sync finds most components where it left them, and then reads one
+// line of the component (its object pointer, with what the poll compares just
+// after it: `fetchOwn` asks for that, and any other line the poll reads) and one
+// of its object (the layer, with the transform's parent and stamp). Only those
+// are asked for, where a scene walk wants more of both.
+template <class T, class F, class O>
+void ForEachPolled(const std::vector<T*>& items, F&& step, O&& fetchOwn) {
+    if (items.size() < kFetchAheadFrom) {
+        for (T* item : items) step(*item);
+        return;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + kFetchAhead < items.size()) fetchOwn(*items[i + kFetchAhead]);
+        if (i + kFetchObjectAhead < items.size()) FetchLines(&items[i + kFetchObjectAhead]->sceneObject().transform(), 1);
+        step(*items[i]);
+    }
 }
 } // namespace
 
@@ -155,11 +169,17 @@ Rigidbody* PhysicsSystem::BodyOf(BodyId id) const {
 
 void PhysicsSystem::OnPhysicsStep(float dt) { Step(dt); }
 
+// A body or wheel that has not moved is settled on its component, its object and
+// the world's count of removals (see PhysicsWorld::Removals): their records are
+// not asked for.
 void PhysicsSystem::SyncTransforms() {
-    const PhysicsWorld& w = *world_;
-    ForEachFetchingAhead(bodies_, [](Rigidbody& b) { b.SyncFromTransform(); }, [&](const Rigidbody& b) { w.FetchBodyRecord(b.id()); });
-    ForEachFetchingAhead(colliders_, [](Collider& c) { c.Sync(); });
-    ForEachFetchingAhead(wheels_, [](WheelCollider& c) { c.Sync(); }, [&](const WheelCollider& c) { w.FetchWheelRecord(c.id()); });
+    ForEachPolled(bodies_, [](Rigidbody& b) { b.SyncFromTransform(); }, [](const Rigidbody& b) { FetchLines(&b.system_, 1); });
+    // The collider's poll also asks its shape whether it is out of date (a virtual call).
+    ForEachPolled(colliders_, [](Collider& c) { c.Sync(); }, [](const Collider& c) {
+        FetchLines(&c, 1);
+        FetchLines(&c.system_, 1);
+    });
+    ForEachPolled(wheels_, [](WheelCollider& c) { c.Sync(); }, [](const WheelCollider& c) { FetchLines(&c.system_, 1); });
 }
 
 void PhysicsSystem::Step(float dt) {

@@ -941,6 +941,7 @@ void PhysicsWorld::DestroyBody(BodyId id) {
         s.RefreshCollider(static_cast<int>(c));
     }
     b->alive = false;
+    ++removals_;
     s.freeBodies.push_back(id.index);
     s.WakeBodiesNear(mn, mx);
 }

@@ -59,10 +59,14 @@ public:
     // Its colliders stay where they are as static colliders; its wheels and joints go.
     void DestroyBody(BodyId body);
     bool IsAlive(BodyId body) const;
-    // Asks for the lines of the body's record that its component's sync and
-    // write-back read (IsAlive, GetBodyPose), without reading them: a walk over
+    // Asks for the lines of the body's record that its component's write-back
+    // reads (IsAlive, GetBodyPose), without reading them: a walk over
     // many components calls it a few entries ahead. Any handle may be passed.
     void FetchBodyRecord(BodyId body) const;
+    // Changes whenever a body or a wheel is destroyed. A handle that was alive when
+    // the count was last this is alive still, which a poll of many components can
+    // settle without reading each one's record.
+    std::uint32_t Removals() const { return removals_; }
 
     Pose GetBodyPose(BodyId body) const;
     // Teleport: no velocity results, contacts and queries see the new pose at once.
@@ -215,8 +219,6 @@ public:
     static WheelSettings ValidateWheelSettings(const WheelSettings& settings, const WheelSettings& previous, const char* context);
     void DestroyWheel(WheelId wheel);
     bool IsAlive(WheelId wheel) const;
-    // As FetchBodyRecord, for the wheel record's part its component's sync reads (IsAlive).
-    void FetchWheelRecord(WheelId wheel) const;
     // Bad values (radius, mass or suspension distance <= 0, anything not finite)
     // get one error line naming `context` and the field, and are clamped or kept.
     void SetWheelSettings(WheelId wheel, const WheelSettings& settings, const char* context = "WheelCollider");
@@ -255,6 +257,7 @@ private:
     bool BuildJoint(JointId joint, bool recapture);
 
     std::unique_ptr<WorldState> state_;
+    std::uint32_t removals_ = 0;
 };
 
 } // namespace engine

@@ -623,17 +623,12 @@ void PhysicsWorld::DestroyWheel(WheelId id) {
     }
     b.rb->activate(true);
     w->alive = false;
+    ++removals_;
     w->body = -1;
     s.freeWheels.push_back(id.index);
 }
 
 bool PhysicsWorld::IsAlive(WheelId id) const { return state_->Wheel(id) != nullptr; }
-
-void PhysicsWorld::FetchWheelRecord(WheelId id) const {
-    if (id.IsNone() || id.index >= state_->wheels.size()) return;
-    const WheelRecord& w = state_->wheels[id.index];
-    FetchLines(&w, sizeof(w.generation) + sizeof(w.alive));
-}
 
 WheelSettings PhysicsWorld::ValidateWheelSettings(const WheelSettings& settings, const WheelSettings& previous, const char* context) {
     return Validated(settings, previous, context);

@@ -76,8 +76,14 @@ void Rigidbody::Attach(WheelCollider* w) {
 void Rigidbody::Detach(WheelCollider* w) { wheels_.erase(std::remove(wheels_.begin(), wheels_.end(), w), wheels_.end()); }
 
 void Rigidbody::SyncFromTransform() {
-    if (!Alive(system_, id_)) return;
+    if (!system_) return;
     const std::uint32_t v = transform().version();
+    // Unmoved, and nothing destroyed since the body was last found alive: settled
+    // without reading its record.
+    const std::uint32_t removals = system_->world().Removals();
+    if (v == lastVersion_ && removals == aliveAt_ && !id_.IsNone()) return;
+    if (!Alive(system_, id_)) return;
+    aliveAt_ = removals;
     if (v == lastVersion_) return;
     lastVersion_ = v;
     system_->world().SetBodyPose(id_, Pose{transform().position(), transform().rotation()});

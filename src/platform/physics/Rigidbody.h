@@ -105,6 +105,7 @@ private:
     PhysicsSystem* system_ = nullptr; // not owned; cleared when the system goes first
     BodyId id_;
     std::uint32_t lastVersion_ = 0xFFFFFFFFu;
+    std::uint32_t aliveAt_ = 0xFFFFFFFFu; // the world's Removals() when the body was last found alive
     std::vector<Collider*> colliders_;
     std::vector<WheelCollider*> wheels_;
     BodyDesc desc_;               // serialized values, and the values while no body exists

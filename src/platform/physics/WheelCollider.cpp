@@ -109,7 +109,15 @@ void WheelCollider::Sync(bool force) {
     if (!system_) return;
     const std::uint32_t v = transform().version();
     const int layer = sceneObject().layer();
-    if (!force && v == lastVersion_ && layer == lastLayer_ && Alive(system_, id_)) return;
+    if (!force && v == lastVersion_ && layer == lastLayer_) {
+        // Nothing destroyed since the wheel was last found alive: it still is.
+        const std::uint32_t removals = system_->world().Removals();
+        if (removals == aliveAt_ && !id_.IsNone()) return;
+        if (Alive(system_, id_)) {
+            aliveAt_ = removals;
+            return;
+        }
+    }
     if (!force && !Alive(system_, id_) && !system_->FindBody(sceneObject())) return;
     lastVersion_ = v;
     const bool bodyChanged = system_->FindBody(sceneObject()) != body_ || !Alive(system_, id_);

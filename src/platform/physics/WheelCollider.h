@@ -106,6 +106,7 @@ private:
     WheelId id_;
     std::uint32_t lastVersion_ = 0xFFFFFFFFu;
     int lastLayer_ = -1;
+    std::uint32_t aliveAt_ = 0xFFFFFFFFu; // the world's Removals() when the wheel was last found alive
     Rigidbody* body_ = nullptr;
     float motorTorque_ = 0.0f, brakeTorque_ = 0.0f, steerAngle_ = 0.0f;
     float substepThreshold_ = -1.0f;
