@@ -260,6 +260,21 @@ btScalar ImpulseSolver::solveSingleIteration(int iteration, btCollisionObject** 
     return residual;
 }
 
+namespace {
+// The per-body passes of a step (prediction, the solver's integration of a lone
+// body, integration) each read most of a body: its transforms, velocities,
+// forces, inertia and flags. With many bodies each is a cold line behind a
+// pointer only the pass's list knows, so a pass asks for the bodies a few
+// entries on. A list entry may be a smaller collision object: a request past
+// its end is only a wasted one.
+constexpr int kBodyFetchAhead = 3;
+template <class Object>
+void FetchBodyAhead(Object* const* objects, int i, int n) {
+    if (i + kBodyFetchAhead < n) FetchLines(objects[i + kBodyFetchAhead], sizeof(btRigidBody));
+}
+bool ManyBodies(int n) { return static_cast<std::size_t>(n) >= kFetchAheadFrom; }
+} // namespace
+
 // Bullet's island manager with its two passes over every collision object of a
 // step (number the objects that can join an island for the union-find, then
 // store the island each one joined) walking only the objects that can move, in
@@ -394,7 +409,10 @@ struct SolverWorld::IslandManager : btSimulationIslandManager {
             if (!o->isStaticOrKinematicObject() && state != ACTIVE_TAG && state != DISABLE_DEACTIVATION)
                 o->setActivationState(ISLAND_SLEEPING);
         }
-        for (int i = 0; i < objects.size(); ++i) {
+        const int n = objects.size();
+        const bool fetchAhead = ManyBodies(n);
+        for (int i = 0; i < n; ++i) {
+            if (fetchAhead) FetchBodyAhead(&objects[0], i, n);
             btCollisionObject* o = objects[i];
             if (!o->isStaticOrKinematicObject() && o->isActive()) callback.processIsland(&o, 1, nullptr, 0, o->getIslandTag());
         }
@@ -559,7 +577,10 @@ void SolverWorld::saveKinematicState(btScalar timeStep) {
 }
 
 void SolverWorld::predictUnconstraintMotion(btScalar timeStep) {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    const int n = m_nonStaticRigidBodies.size();
+    const bool fetchAhead = ManyBodies(n);
+    for (int i = 0; i < n; ++i) {
+        if (fetchAhead) FetchBodyAhead(&m_nonStaticRigidBodies[0], i, n);
         btRigidBody* body = m_nonStaticRigidBodies[i];
         if (body->isStaticOrKinematicObject()) continue;
         // Without damping Bullet scales the velocities by pow(1, dt), exactly 1. The
@@ -606,7 +627,10 @@ void SolverWorld::integrateTransforms(btScalar timeStep) {
         btDiscreteDynamicsWorld::integrateTransforms(timeStep);
         return;
     }
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    const int n = m_nonStaticRigidBodies.size();
+    const bool fetchAhead = ManyBodies(n);
+    for (int i = 0; i < n; ++i) {
+        if (fetchAhead) FetchBodyAhead(&m_nonStaticRigidBodies[0], i, n);
         btRigidBody* body = m_nonStaticRigidBodies[i];
         // Bullet's own pass for a body that may be clamped by continuous collision.
         if (m_dispatchInfo.m_useContinuous && body->getCcdSquareMotionThreshold() != 0) {
