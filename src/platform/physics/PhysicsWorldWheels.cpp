@@ -1278,6 +1278,12 @@ float SeatedCompression(const WheelRecord& wr, const WheelSeat& seat) {
 void WorldState::SeatWheels(VehicleRecord& v) {
     // Done on demand: wheels nobody looks at cost nothing; the others are seated
     // together, on their body's transform.
+    // Each wheel's seat reads most of its record, and the first pose query of a
+    // vehicle in a frame finds them all cold: asked for together, before the first
+    // is worked on, they come in at once rather than one wheel after another. Fewer
+    // vehicles stay in the caches.
+    if (vehicles.size() >= kFetchAheadFrom)
+        for (std::uint32_t w : v.wheels) FetchLines(&wheels[w], sizeof(WheelRecord));
     const BodyRecord& b = bodies[static_cast<std::size_t>(v.body)];
     const btTransform& xf = b.rb->getWorldTransform();
     const PackedFrame frame = PackedFrame::Of(xf);
