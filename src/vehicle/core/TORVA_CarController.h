@@ -19,18 +19,22 @@ public:
     bool canControl = true;       // false: player inputs read as released
     bool externalControl = false; // driven by something other than the player (the AI)
     bool ineffectiveBehavior = false; // behaviour presets are never applied
+    // What the drivetrain stages read back in every physics step, together on
+    // one line (they sit right after the flags, past the root's part handles).
     float engineRPM = 0.0f;       // rev/min, copy
+    float speed = 0.0f;           // km/h along the root's forward axis, negative backwards
+    float wheelRPM2Speed = 0.0f;  // km/h the powered wheels' mean rotation corresponds to
+    float maximumSpeed = 0.0f;    // km/h at maxEngineRPM in the last gear
+    // rev/min the powered wheels impose on the engine, scaled by gear and clutch.
+    float tractionWheelRPM2EngineRPM = 0.0f;
+    float clutchInput_V = 0.0f;   // what the vehicle applies (below): 1 = fully disengaged
+    float gearInput_V = 1.0f;     // what the vehicle applies (below): 0 in neutral or park
     float minEngineRPM = 800.0f;  // rev/min, copy
     float maxEngineRPM = 8000.0f; // rev/min, copy
     int currentGear = 0;          // copy, 0-based
     float currentGearRatio = 1.0f;
     float lastGearRatio = 1.0f;   // ratio of the highest gear
     float differentialRatio = 1.0f; // copy of the final drive
-    float speed = 0.0f;           // km/h along the root's forward axis, negative backwards
-    float wheelRPM2Speed = 0.0f;  // km/h the powered wheels' mean rotation corresponds to
-    float maximumSpeed = 0.0f;    // km/h at maxEngineRPM in the last gear
-    // rev/min the powered wheels impose on the engine, scaled by gear and clutch.
-    float tractionWheelRPM2EngineRPM = 0.0f;
     float targetWheelSpeedForCurrentGear = 0.0f; // km/h at the current engine speed
     float producedEngineTorque = 0.0f;       // N*m, copy
     float producedGearboxTorque = 0.0f;      // N*m, copy
@@ -47,8 +51,7 @@ public:
     float brakeInput_V = 0.0f;
     float steerInput_V = 0.0f;
     float handbrakeInput_V = 0.0f;
-    float clutchInput_V = 0.0f;   // 1 = fully disengaged
-    float gearInput_V = 1.0f;     // 0 in neutral or park
+    // clutchInput_V and gearInput_V are with the drivetrain's state above.
     float nosInput_V = 0.0f;
     // What the player asks for.
     float throttleInput_P = 0.0f;
@@ -68,10 +71,10 @@ public:
     bool IsGrounded();
 
     // Notes in `slot` and `slot + 1` of a part's fetch list the root's lines the
-    // parts' physics steps read: the part handles and the drivetrain state.
+    // parts' physics steps read: the part handles they read and the drivetrain state.
     template <class List>
     void NoteLinesForPartSteps(List& list, std::size_t slot) const {
-        list.Note(slot, &_rigid, Span(&_rigid, &_axleRear + 1));
+        list.Note(slot, &_rigid, Span(&_rigid, &_gearbox + 1));
         list.Note(slot + 1, &engineRPM, Span(&engineRPM, &gearInput_V + 1));
     }
 

@@ -109,11 +109,13 @@ protected:
     engine::Ref<TORVA_Settings> _TORVASettings;
     engine::Ref<TORVA_GroundMaterials> _TORVAGroundMaterials;
     engine::Ref<TORVA_CarController> _carController;
+    // The two handles the parts' physics steps read (the wheels the body, the
+    // axles the gearbox), side by side on one line.
     engine::Ref<engine::Rigidbody> _rigid;
+    engine::Ref<TORVA_Gearbox> _gearbox;
     engine::Ref<TORVA_Input> _inputs;
     engine::Ref<TORVA_Engine> _engine;
     engine::Ref<TORVA_Clutch> _clutch;
-    engine::Ref<TORVA_Gearbox> _gearbox;
     engine::Ref<TORVA_Differential> _differential;
     engine::Ref<TORVA_Axles> _axles;
     engine::Ref<TORVA_Axle> _axleFront; // last computed
