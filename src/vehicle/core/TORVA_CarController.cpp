@@ -1,6 +1,7 @@
 #include "vehicle/core/TORVA_CarController.h"
 
 #include "platform/core/Reflect.h"
+#include "platform/core/SceneObject.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
@@ -109,6 +110,46 @@ void TORVA_CarController::Update() {
     PlayerInputs();
     VehicleInputs();
     DrivetrainSnapshot();
+    _partLines.NoteUnlessSame(this, engine::SceneObject::StructureVersion(), [&] { NoteLinesForUpdate(); });
+}
+
+void TORVA_CarController::FetchForUpdate() const {
+    constexpr std::size_t kWalkFetched = engine::kFetchBytesMax;
+    engine::FetchAhead(reinterpret_cast<const char*>(this) + kWalkFetched, sizeof(*this) - kWalkFetched);
+    _partLines.Fetch();
+}
+
+void TORVA_CarController::NoteLinesForUpdate() {
+    // The parts whose fields the step waits on longest: the input record, the
+    // engine, the gearbox, the clutch, the axle list and the axles (with the
+    // left wheels' positions telling the front axle) and the powered wheels'
+    // physics wheels. Whatever does not fit is read as before, only unasked.
+    std::size_t slot = 0;
+    const auto note = [&](const void* p, std::size_t bytes) {
+        if (p && slot < kPartLineSlots) _partLines.Note(slot++, p, bytes);
+    };
+    if (const TORVA_Input* input = _inputs.Get())
+        note(&input->throttleInput, Span(&input->throttleInput, &input->nosInput + 1));
+    if (const TORVA_Engine* e = _engine.Get()) note(&e->engineRunning, Span(&e->engineRunning, &e->producedTorqueAsNM + 1));
+    if (const TORVA_Gearbox* g = _gearbox.Get()) note(&g->gearRatios, Span(&g->gearRatios, &g->producedTorqueAsNM + 1));
+    if (const TORVA_Clutch* c = _clutch.Get()) note(&c->clutchInput, sizeof(c->clutchInput));
+    if (TORVA_Axles* container = _axles.Get()) {
+        const auto& axles = container->Axles();
+        note(&axles, sizeof(axles));
+        for (const auto& ref : axles) {
+            const TORVA_Axle* axle = ref.Get();
+            if (!axle) continue;
+            note(&axle->leftWheelCollider, Span(&axle->leftWheelCollider, &axle->steerAngle + 1));
+            if (const TORVA_WheelCollider* left = axle->leftWheelCollider.Get())
+                note(&left->transform().localPosition(), sizeof(engine::Vector3));
+            if (!axle->isPower) continue;
+            // Its rotation, radius and switch.
+            for (const TORVA_WheelCollider* wheel : {axle->leftWheelCollider.Get(), axle->rightWheelCollider.Get()})
+                if (const engine::WheelCollider* physical = wheel ? wheel->WheelCollider() : nullptr) note(physical, 192);
+        }
+    }
+    // Slots left over from a larger car before.
+    for (; slot < kPartLineSlots; ++slot) _partLines.Note(slot, nullptr, 0);
 }
 
 void TORVA_CarController::PlayerInputs() {

@@ -92,6 +92,10 @@ public:
     void OnDisable() override;
     void Start() override;
     void Update() override;
+    // Asks for the root's own lines past the walk's reach and the parts' lines
+    // its frame step gathers: every car's root steps before any of its parts,
+    // so each of them is a cold line behind a handle.
+    void FetchForUpdate() const;
     void OnCollisionEnter(const engine::Collision& collision) override;
     void OnCollisionStay(const engine::Collision& collision) override;
     void OnCollisionExit(const engine::Collision& collision) override;
@@ -101,6 +105,7 @@ private:
     static std::size_t Span(const void* first, const void* end) {
         return static_cast<std::size_t>(static_cast<const char*>(end) - static_cast<const char*>(first));
     }
+    void NoteLinesForUpdate();
     void PlayerInputs();
     void VehicleInputs();
     void DrivetrainSnapshot();

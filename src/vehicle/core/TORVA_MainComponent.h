@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/FetchAhead.h"
 #include "platform/core/Object.h"
 
 #include <cstdint>
@@ -106,6 +107,12 @@ public:
     std::vector<engine::Ref<TORVA_UpgradeComponent>> upgradeComponents;
 
 protected:
+    // Where the root's frame step reads beyond itself (the parts' fields it
+    // gathers), asked for a few entries ahead by the frame's walk. First, so
+    // that it lies on the lines the walk asks for of the root before it asks
+    // for these; 3 whole lines, so the fields after it keep their grouping.
+    static constexpr std::size_t kPartLineSlots = 11;
+    engine::FetchList<kPartLineSlots> _partLines;
     engine::Ref<TORVA_Settings> _TORVASettings;
     engine::Ref<TORVA_GroundMaterials> _TORVAGroundMaterials;
     engine::Ref<TORVA_CarController> _carController;
