@@ -33,23 +33,33 @@ void Remove(std::vector<T*>& v, T* x) {
     v.erase(std::remove(v.begin(), v.end(), x), v.end());
 }
 
-// Each body written back is a cold component with many cars, and so are its object
-// and its record in the world. `fetchRecord` asks for the record of a component
-// whose own lines the earlier request has brought in.
-template <class T, class F, class R>
-void ForEachFetchingAhead(const std::vector<T*>& items, F&& step, R&& fetchRecord) {
+// Walks `items`, asking for what `fetchComponent` names of the component
+// kFetchAhead entries on and what `fetchObject` names of the one kFetchObjectAhead
+// on (whose own line the earlier request brought in). A short list stays in the
+// caches and is walked plainly.
+template <class T, class F, class C, class O>
+void ForEachAsking(const std::vector<T*>& items, F&& step, C&& fetchComponent, O&& fetchObject) {
     if (items.size() < kFetchAheadFrom) {
         for (T* item : items) step(*item);
         return;
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + kFetchAhead < items.size()) FetchAhead(items[i + kFetchAhead], std::min(sizeof(T), kFetchBytesMax));
-        if (i + kFetchObjectAhead < items.size()) {
-            FetchAhead(&items[i + kFetchObjectAhead]->sceneObject(), kObjectFetchBytes);
-            fetchRecord(*items[i + kFetchObjectAhead]);
-        }
+        if (i + kFetchAhead < items.size()) fetchComponent(*items[i + kFetchAhead]);
+        if (i + kFetchObjectAhead < items.size()) fetchObject(*items[i + kFetchObjectAhead]);
         step(*items[i]);
     }
+}
+
+// Each body written back is a cold component with many cars, and so are its object
+// and its record in the world: `fetchRecord` asks for the record.
+template <class T, class F, class R>
+void ForEachFetchingAhead(const std::vector<T*>& items, F&& step, R&& fetchRecord) {
+    ForEachAsking(
+        items, step, [](const T& c) { FetchAhead(&c, std::min(sizeof(T), kFetchBytesMax)); },
+        [&](const T& c) {
+            FetchAhead(&c.sceneObject(), kObjectFetchBytes);
+            fetchRecord(c);
+        });
 }
 
 // The poll of a sync finds most components where it left them, and then reads one
@@ -59,15 +69,7 @@ void ForEachFetchingAhead(const std::vector<T*>& items, F&& step, R&& fetchRecor
 // are asked for, where a scene walk wants more of both.
 template <class T, class F, class O>
 void ForEachPolled(const std::vector<T*>& items, F&& step, O&& fetchOwn) {
-    if (items.size() < kFetchAheadFrom) {
-        for (T* item : items) step(*item);
-        return;
-    }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + kFetchAhead < items.size()) fetchOwn(*items[i + kFetchAhead]);
-        if (i + kFetchObjectAhead < items.size()) FetchLines(&items[i + kFetchObjectAhead]->sceneObject().transform(), 1);
-        step(*items[i]);
-    }
+    ForEachAsking(items, step, fetchOwn, [](const T& c) { FetchLines(&c.sceneObject().transform(), 1); });
 }
 } // namespace
 
