@@ -81,6 +81,19 @@ protected:
         o->AddComponent<BoxCollider>();
         return o;
     }
+    // Four wheels of radius 0.33 m at the corners of the car, front ones first.
+    std::vector<WheelCollider*> FourWheels(SceneObject* car) {
+        std::vector<WheelCollider*> wheels;
+        for (int i = 0; i < 4; ++i) {
+            SceneObject* w = SceneObject::Create("Wheel" + std::to_string(i));
+            w->transform().SetParent(&car->transform(), false);
+            w->transform().SetLocalPosition({i % 2 ? 0.8f : -0.8f, 0, i < 2 ? 1.3f : -1.3f});
+            auto* wc = w->AddComponent<WheelCollider>();
+            wc->SetRadius(0.33f);
+            wheels.push_back(wc);
+        }
+        return wheels;
+    }
     Engine engine;
     PhysicsSystem& physics = PhysicsSystem::Instance();
 };
@@ -189,16 +202,8 @@ TEST_F(ComponentTest, WheelCollidersUnderABodyDriveItAndReportTheirGround) {
     shell->transform().SetLocalPosition({0, 0.4f, 0});
     shell->AddComponent<BoxCollider>()->SetSize({1.8f, 0.5f, 4.0f});
     rb->SetCenterOfMass({0, 0, 0});
-    std::vector<WheelCollider*> wheels;
-    for (int i = 0; i < 4; ++i) {
-        SceneObject* w = SceneObject::Create("Wheel" + std::to_string(i));
-        w->transform().SetParent(&car->transform(), false);
-        w->transform().SetLocalPosition({i % 2 ? 0.8f : -0.8f, 0, i < 2 ? 1.3f : -1.3f});
-        auto* wc = w->AddComponent<WheelCollider>();
-        wc->SetRadius(0.33f);
-        wc->SetSuspensionDistance(0.2f);
-        wheels.push_back(wc);
-    }
+    std::vector<WheelCollider*> wheels = FourWheels(car);
+    for (WheelCollider* w : wheels) w->SetSuspensionDistance(0.2f);
     wheels[0]->ConfigureVehicleSubsteps(5.0f, 6, 3);
     Frames(150);
     for (WheelCollider* w : wheels) {
@@ -249,15 +254,7 @@ TEST_F(ComponentTest, AWheelOrBodyTakenFromTheWorldBehindItsComponentIsNoticedAt
     auto* rb = car->AddComponent<Rigidbody>();
     rb->SetMass(800.0f);
     car->AddComponent<BoxCollider>()->SetSize({1.8f, 0.4f, 4.0f});
-    std::vector<WheelCollider*> wheels;
-    for (int i = 0; i < 4; ++i) {
-        SceneObject* w = SceneObject::Create("Wheel" + std::to_string(i));
-        w->transform().SetParent(&car->transform(), false);
-        w->transform().SetLocalPosition({i % 2 ? 0.8f : -0.8f, 0, i < 2 ? 1.3f : -1.3f});
-        auto* wc = w->AddComponent<WheelCollider>();
-        wc->SetRadius(0.33f);
-        wheels.push_back(wc);
-    }
+    std::vector<WheelCollider*> wheels = FourWheels(car);
     Frames(50);
     PhysicsWorld& world = physics.world();
     // The wheel alone: its component makes it again, on the same body.
