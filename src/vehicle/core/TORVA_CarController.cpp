@@ -114,7 +114,9 @@ void TORVA_CarController::Update() {
 }
 
 void TORVA_CarController::FetchForUpdate() const {
+    // The walk asked for the controller's first lines; this asks for the rest.
     constexpr std::size_t kWalkFetched = engine::kFetchBytesMax;
+    static_assert(sizeof(TORVA_CarController) > kWalkFetched, "the rest would be a negative size");
     engine::FetchAhead(reinterpret_cast<const char*>(this) + kWalkFetched, sizeof(*this) - kWalkFetched);
     _partLines.Fetch();
 }
