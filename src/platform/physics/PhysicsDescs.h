@@ -111,22 +111,24 @@ struct JointSpring {
     void Describe(FieldVisitor& v);
 };
 
-// Everything that defines a wheel except its per-step inputs.
+// Everything that defines a wheel except its per-step inputs. The fields the
+// world's wheel step reads every step come first, up to `enabled`: the world keeps
+// them on the cache lines of the wheel's state, the others after them.
 struct WheelSettings {
-    Vector3 mountPosition;       // the wheel object's position in the body's object frame
-    Quaternion mountRotation;    // its rotation there; the suspension runs along its -up
-    Vector3 center;              // wheel centre at full compression, in the wheel object's frame
     float radius = 0.5f;         // m, > 0
-    float mass = 20.0f;          // kg, > 0; spin inertia is mass * radius^2 / 2
-    float width = 0.25f;         // m, tyre width; the ground cast ignores contacts beside the tread
     float suspensionDistance = 0.3f; // m, > 0
-    float forceAppPointDistance = 0.0f; // m above the tyre's base where suspension and tyre forces act
     JointSpring suspensionSpring;
     WheelFrictionCurve forwardFriction = {0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
     WheelFrictionCurve sidewaysFriction = {0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
     float wheelDampingRate = 0.25f; // N*m*s, spin damping
     int layer = 0;               // the wheel's layer against the collision matrix
     bool enabled = true;
+    Vector3 mountPosition;       // the wheel object's position in the body's object frame
+    Quaternion mountRotation;    // its rotation there; the suspension runs along its -up
+    Vector3 center;              // wheel centre at full compression, in the wheel object's frame
+    float mass = 20.0f;          // kg, > 0; spin inertia is mass * radius^2 / 2
+    float width = 0.25f;         // m, tyre width; the ground cast ignores contacts beside the tread
+    float forceAppPointDistance = 0.0f; // m above the tyre's base where suspension and tyre forces act
     std::uint64_t userData = 0;
 };
 

@@ -810,10 +810,11 @@ btVector3 GroundVelocity(const WorldState& s, int body, const btVector3& at) {
 // What the step of vehicle k + 1 reads, asked for in stages while vehicle k is
 // stepped: each stage follows pointers the stage before brought in, so every
 // request is for an address already known. Vehicle k + 3's record; k + 2's wheel
-// list, body record and constraint; k + 1's rigid body and wheel records.
+// list, body record and constraint; k + 1's rigid body and what the step reads
+// of its wheel records.
 void FetchVehiclesAhead(const WorldState& s, std::size_t k) {
     const std::size_t n = s.vehicles.size();
-    if (k + 3 < n) FetchLines(&s.vehicles[k + 3], sizeof(VehicleRecord));
+    if (k + 3 < n) FetchLines(&s.vehicles[k + 3], kVehicleStepBytes);
     if (k + 2 < n && s.vehicles[k + 2].alive) {
         const VehicleRecord& v = s.vehicles[k + 2];
         FetchLines(v.wheels.data(), v.wheels.size() * sizeof(std::uint32_t));
@@ -823,7 +824,7 @@ void FetchVehiclesAhead(const WorldState& s, std::size_t k) {
     if (k + 1 < n && s.vehicles[k + 1].alive) {
         const VehicleRecord& v = s.vehicles[k + 1];
         FetchLines(s.bodies[static_cast<std::size_t>(v.body)].rb.get(), sizeof(btRigidBody));
-        for (std::uint32_t w : v.wheels) FetchLines(&s.wheels[w], sizeof(WheelRecord));
+        for (std::uint32_t w : v.wheels) FetchLines(&s.wheels[w], kWheelStepBytes);
     }
 }
 
@@ -863,14 +864,14 @@ void WorldState::StepVehicles(float dt) {
         }
         const bool kinematic = b.desc.isKinematic;
         const btTransform& xf = rb.getWorldTransform();
-        const btMatrix3x3& basis = xf.getBasis();
         const btVector3 com = rb.getCenterOfMassPosition();
         const float speed = rb.getLinearVelocity().length();
         const int substeps = speed < v.speedThreshold ? v.stepsBelow : v.stepsAbove;
 
-        // One sweep per wheel, one broad-phase query for all of them. The wheels' frames
-        // were worked out for their seats already if the body is where it was then.
-        const bool seated = v.seatsValid && SameBits(v.seatTransform, xf);
+        // One sweep per wheel, one broad-phase query for all of them. Each wheel's frame
+        // is turned with the body here rather than read from its seat: reading the seat
+        // would cost a cache line of every wheel's record, turning it a few instructions.
+        const PackedFrame frame = PackedFrame::Of(xf);
         probes.resize(wheelCount);
         ahead.resize(wheelCount);
         WheelProbe* const probe = probes.data();
@@ -900,18 +901,10 @@ void WorldState::StepVehicles(float dt) {
                 ws0.steerCos = std::cos(ws0.cachedSteer * Mathf::Deg2Rad);
                 ws0.steerSin = std::sin(ws0.cachedSteer * Mathf::Deg2Rad);
             }
-            Packed3 up, fwd0, right0, mountTop;
-            if (seated) {
-                up = Packed3::Of(wr.seat.up);
-                fwd0 = Packed3::Of(wr.seat.forward);
-                right0 = Packed3::Of(wr.seat.right);
-                mountTop = Packed3::Of(wr.seat.top);
-            } else {
-                up = Packed3::Of(basis * ToBt(ws0.localUp));
-                fwd0 = Packed3::Of(basis * ToBt(ws0.localForward));
-                right0 = Packed3::Of(basis * ToBt(ws0.localRight));
-                mountTop = Packed3::Of(xf * ToBt(ws0.localTop));
-            }
+            const Packed3 up = frame.Turn(Packed3::Of(ws0.localUp));
+            const Packed3 fwd0 = frame.Turn(Packed3::Of(ws0.localForward));
+            const Packed3 right0 = frame.Turn(Packed3::Of(ws0.localRight));
+            const Packed3 mountTop = frame.Apply(Packed3::Of(ws0.localTop));
             // Steering turns the wheel about its up: positive towards its right.
             p.forward = fwd0 * ws0.steerCos + right0 * ws0.steerSin;
             const Packed3 right = right0 * ws0.steerCos - fwd0 * ws0.steerSin;
@@ -1237,23 +1230,29 @@ void WorldState::StepVehicles(float dt) {
 
 namespace {
 
-// The wheel's compression with its frame at `seat`: the cast saw the ground where
+// A wheel's frame (before steering) and the top of its travel, in the world.
+struct WheelFrame {
+    btVector3 up, forward, right;
+    btVector3 top;
+};
+
+// The wheel's compression with its frame at `frame`: the cast saw the ground where
 // the step began and the body has moved since, so the wheel is seated on the
 // grounds of that cast from the body's pose now, and the wheel that is drawn (and
 // measured) is where the tyre now touches.
-float SeatedCompression(const WheelRecord& wr, const WheelSeat& seat) {
+float SeatedCompression(const WheelRecord& wr, const WheelFrame& frame) {
     const WheelState& st = wr.state;
     const WheelSettings& ws = wr.settings;
     if (!ws.enabled || st.posePlanes == 0) return st.compression;
-    const Packed3 up = Packed3::Of(seat.up);
+    const Packed3 up = Packed3::Of(frame.up);
     wheelcast::Sweep sweep;
-    sweep.start = (Packed3::Of(seat.top) + up * wr.headroom).Bt();
+    sweep.start = (Packed3::Of(frame.top) + up * wr.headroom).Bt();
     sweep.dir = (-up).Bt();
     sweep.length = wr.travel;
     sweep.radius = ws.radius;
     sweep.halfWidth = wr.halfWidth;
     sweep.reach = wr.reach;
-    sweep.axle = (Packed3::Of(seat.right) * st.steerCos - Packed3::Of(seat.forward) * st.steerSin).Bt();
+    sweep.axle = (Packed3::Of(frame.right) * st.steerCos - Packed3::Of(frame.forward) * st.steerSin).Bt();
     // Between the ground where the step began and the one ahead: the higher holds
     // the tyre (over a crest the wheel rides the edge, not the air). Only how far
     // the tyre travels counts here, not where it touches.
@@ -1296,26 +1295,21 @@ void WorldState::SeatWheels(VehicleRecord& v) {
     Quaternion mount;
     Vector3 mountUp;
     const WheelState* lastAxes = nullptr;
-    const WheelSeat* lastSeat = nullptr;
+    WheelFrame seatFrame;
     for (std::uint32_t w : v.wheels) {
         WheelRecord& wr = wheels[w];
         const WheelState& st = wr.state;
         const WheelSettings& ws = wr.settings;
         WheelSeat& seat = wr.seat;
-        if (lastAxes && SameBits(lastAxes->localUp, st.localUp) && SameBits(lastAxes->localForward, st.localForward) &&
-            SameBits(lastAxes->localRight, st.localRight)) {
-            seat.up = lastSeat->up;
-            seat.forward = lastSeat->forward;
-            seat.right = lastSeat->right;
-        } else {
-            seat.up = frame.Turn(Packed3::Of(st.localUp)).Bt();
-            seat.forward = frame.Turn(Packed3::Of(st.localForward)).Bt();
-            seat.right = frame.Turn(Packed3::Of(st.localRight)).Bt();
+        if (!lastAxes || !SameBits(lastAxes->localUp, st.localUp) || !SameBits(lastAxes->localForward, st.localForward) ||
+            !SameBits(lastAxes->localRight, st.localRight)) {
+            seatFrame.up = frame.Turn(Packed3::Of(st.localUp)).Bt();
+            seatFrame.forward = frame.Turn(Packed3::Of(st.localForward)).Bt();
+            seatFrame.right = frame.Turn(Packed3::Of(st.localRight)).Bt();
             lastAxes = &st;
-            lastSeat = &seat;
         }
-        seat.top = frame.Apply(Packed3::Of(st.localTop)).Bt();
-        seat.compression = SeatedCompression(wr, seat);
+        seatFrame.top = frame.Apply(Packed3::Of(st.localTop)).Bt();
+        seat.compression = SeatedCompression(wr, seatFrame);
         // From the body's pose as the world keeps it, so a pose written between
         // steps shows at once.
         if (!lastMountRotation || std::memcmp(lastMountRotation, &ws.mountRotation, sizeof(Quaternion)) != 0) {

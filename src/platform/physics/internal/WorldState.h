@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -110,29 +111,28 @@ inline bool SameBits(const Pose& a, const Pose& b) {
 // A wheel seated where its body is now, on the grounds of its last cast: what the
 // pose queries read. Worked out for all wheels of a body at once, on the first
 // query after the body moved (a step, a teleport, a new centre of mass), and kept
-// while it stays put. Its frame is the one the next step's cast starts from.
+// while it stays put.
 struct WheelSeat {
-    btVector3 up, forward, right; // the wheel's frame (before steering), world
-    btVector3 top;                // top of the travel, world
     float compression = 0.0f;
     Vector3 centre;
     Quaternion mount;             // the mount's world rotation
 };
 
-// The handle's check, the inputs and the state the getters read every frame (spin,
-// grounded, the start of the ground hit) share the record's first line.
+// With many cars a record is a cold line wherever it is read. The step and the
+// getters called every step read the record up to the end of the settings' first
+// fields (kWheelStepBytes): the handle's check, the inputs, the state, the
+// measures kept with the settings and the settings the step reads. What only the
+// setters and the pose queries read comes after.
 struct alignas(64) WheelRecord {
     std::uint32_t generation = 0;
     bool alive = false;
     int body = -1;
     WheelInputs inputs;
     WheelState state;
-    WheelSettings settings;
     // Kept with the settings, so the step and the seats do not work them out again
-    // for every wheel: the top of the travel in the body's object frame, how far the
-    // tyre reaches from its centre (sqrt(radius^2 + (width / 2)^2)), and the cast's
-    // and the tyre's measures below, each as the step would compute it.
-    Vector3 mountTop;
+    // for every wheel: how far the tyre reaches from its centre
+    // (sqrt(radius^2 + (width / 2)^2)), and the cast's and the tyre's measures
+    // below, each as the step would compute it.
     float reach = 0.0f;
     float halfWidth = 0.0f;
     float headroom = 0.0f;     // the cast starts this far (two radii) above the top of the travel
@@ -142,7 +142,9 @@ struct alignas(64) WheelRecord {
     float forwardGrip = 0.0f, sidewaysGrip = 0.0f; // each curve's peak times its stiffness
     float appOffset = 0.0f;    // force application point above the centre, forceAppPointDistance - radius
     float targetCompression = 0.0f; // the spring's rest, targetPosition * suspensionDistance
+    WheelSettings settings;
     WheelSeat seat;
+    Vector3 mountTop;          // the top of the travel in the body's object frame
     void SetSettings(const WheelSettings& s) {
         settings = s;
         mountTop = s.mountPosition + s.mountRotation * s.center;
@@ -158,17 +160,25 @@ struct alignas(64) WheelRecord {
         targetCompression = s.suspensionSpring.targetPosition * s.suspensionDistance;
     }
 };
+inline constexpr std::size_t kWheelStepBytes = offsetof(WheelRecord, settings) + offsetof(WheelSettings, mountPosition);
+static_assert(kWheelStepBytes <= 6 * 64, "what the step reads of a wheel fits six cache lines");
 
 // The wheels of one body, stepped together: one broad-phase query, one constraint.
-struct VehicleRecord {
+// The step reads the record up to the seats' transform, one cache line.
+struct alignas(64) VehicleRecord {
     bool alive = false;
+    bool sprungMassDirty = true;
+    // The body's transform and pose its wheels' seats were worked out at; anything
+    // else they depend on (settings, wheels added or taken, a step) clears the flag.
+    bool seatsValid = false;
     int body = -1;
     std::vector<std::uint32_t> wheels;
     float speedThreshold = 5.0f;
     int stepsBelow = 3;
     int stepsAbove = 1;
-    bool sprungMassDirty = true;
     std::unique_ptr<VehicleConstraint> constraint;
+    btTransform seatTransform = btTransform::getIdentity();
+    Pose seatPose;
     // Mesh and terrain triangles around the vehicle from the last walk of each ground's tree.
     struct TriangleCache {
         const btCollisionObject* object = nullptr;
@@ -181,12 +191,9 @@ struct VehicleRecord {
         std::vector<wheelcast::Triangle> tris;
     };
     std::vector<TriangleCache> triangleCaches;
-    // The body's transform and pose its wheels' seats were worked out at; anything
-    // else they depend on (settings, wheels added or taken, a step) clears the flag.
-    bool seatsValid = false;
-    btTransform seatTransform = btTransform::getIdentity();
-    Pose seatPose;
 };
+inline constexpr std::size_t kVehicleStepBytes = offsetof(VehicleRecord, seatTransform);
+static_assert(kVehicleStepBytes <= 64, "what the step reads of a vehicle fits one cache line");
 
 class OverlapFilter : public btOverlapFilterCallback {
 public:
