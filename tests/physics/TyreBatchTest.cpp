@@ -106,6 +106,12 @@ std::vector<TyreCase> Cases() {
         t.sideways = {0.2f, 0.0f, 0.2f, 0.0f, 1.0f}; // no grip at all: no ellipse
         t.vx = 4.0f, t.omega = 14.0f, t.vy = 1.5f;
     });
+    // Sliding below the evaluation's guarded extremum: the curve's rising part
+    // decides there, while other lanes slide past their asymptote.
+    add("sliding below the guarded extremum", [](TyreInput& t) {
+        t.forward = {5e-5f, 0.0f, 0.8f, 0.5f, 1.0f};
+        t.dampingRate = 0.0f, t.vx = 10.0f, t.omega = (10.0f + 7.5e-4f) / 0.33f;
+    }, [](const TyreInput& i, const TyreOutput& o) { return o.forwardSlip > i.forward.extremumSlip && o.forwardSlip < WheelFrictionCurve::kMinSlip; });
     add("rising curve, stiff", [](TyreInput& t) {
         t.forward = {0.3f, 0.8f, 0.9f, 1.1f, 2.0f};
         t.sideways = {0.05f, 1.6f, 0.06f, 0.2f, 1.5f};

@@ -54,17 +54,27 @@ inline Mask4 operator!(Mask4 a) { return {_mm_xor_ps(a.m, _mm_castsi128_ps(_mm_s
 inline Mask4 AllLanes(bool b) { return {_mm_castsi128_ps(_mm_set1_epi32(b ? -1 : 0))}; }
 // Whether any lane is true: lets a pass skip work no lane keeps.
 inline bool Any(Mask4 a) { return _mm_movemask_ps(a.m) != 0; }
+inline bool All(Mask4 a) { return _mm_movemask_ps(a.m) == 15; }
 inline Mask4 LaneMask(bool l0, bool l1, bool l2, bool l3) {
     return {_mm_castsi128_ps(_mm_set_epi32(l3 ? -1 : 0, l2 ? -1 : 0, l1 ? -1 : 0, l0 ? -1 : 0))};
 }
 
 // a where m, else b.
 inline Float4 Select(Mask4 m, Float4 a, Float4 b) { return Float4(_mm_or_ps(_mm_and_ps(m.m, a.v), _mm_andnot_ps(m.m, b.v))); }
+// Selects against zero or a negation, in one or two operations instead of three:
+// Where is Select(m, a, 0.0f), WhereNot is Select(m, 0.0f, a), NegateUnless is
+// Select(m, a, -a), with those selects' bits.
+inline Float4 Where(Mask4 m, Float4 a) { return Float4(_mm_and_ps(m.m, a.v)); }
+inline Float4 WhereNot(Mask4 m, Float4 a) { return Float4(_mm_andnot_ps(m.m, a.v)); }
+inline Float4 NegateUnless(Mask4 m, Float4 a) { return Float4(_mm_xor_ps(a.v, _mm_andnot_ps(m.m, _mm_set1_ps(-0.0f)))); }
 // std::max(a, b) is (a < b) ? b : a and std::min(a, b) is (b < a) ? b : a; maxps/minps
 // return their second operand unless the first compares greater/less, so the
 // operands go in swapped to pick the same lane value for NaNs and signed zeros.
 inline Float4 Max(Float4 a, Float4 b) { return Float4(_mm_max_ps(b.v, a.v)); }
 inline Float4 Min(Float4 a, Float4 b) { return Float4(_mm_min_ps(b.v, a.v)); }
+
+// Rows to columns: lane j of row i goes to lane i of row j.
+inline void Transpose(Float4& r0, Float4& r1, Float4& r2, Float4& r3) { _MM_TRANSPOSE4_PS(r0.v, r1.v, r2.v, r3.v); }
 
 #else
 
@@ -115,11 +125,25 @@ inline Mask4 operator|(Mask4 a, Mask4 b) { ENGINE_LANES4_TEST(a.m[i] || b.m[i]);
 inline Mask4 operator!(Mask4 a) { ENGINE_LANES4_TEST(!a.m[i]); }
 inline Mask4 AllLanes(bool b) { return {{b, b, b, b}}; }
 inline bool Any(Mask4 a) { return a.m[0] || a.m[1] || a.m[2] || a.m[3]; }
+inline bool All(Mask4 a) { return a.m[0] && a.m[1] && a.m[2] && a.m[3]; }
 inline Mask4 LaneMask(bool l0, bool l1, bool l2, bool l3) { return {{l0, l1, l2, l3}}; }
 
 inline Float4 Select(Mask4 m, Float4 a, Float4 b) { ENGINE_LANES4_MAP(m.m[i] ? a.v[i] : b.v[i]); }
+inline Float4 Where(Mask4 m, Float4 a) { ENGINE_LANES4_MAP(m.m[i] ? a.v[i] : 0.0f); }
+inline Float4 WhereNot(Mask4 m, Float4 a) { ENGINE_LANES4_MAP(m.m[i] ? 0.0f : a.v[i]); }
+inline Float4 NegateUnless(Mask4 m, Float4 a) { ENGINE_LANES4_MAP(m.m[i] ? a.v[i] : -a.v[i]); }
 inline Float4 Max(Float4 a, Float4 b) { ENGINE_LANES4_MAP(a.v[i] < b.v[i] ? b.v[i] : a.v[i]); }
 inline Float4 Min(Float4 a, Float4 b) { ENGINE_LANES4_MAP(b.v[i] < a.v[i] ? b.v[i] : a.v[i]); }
+
+inline void Transpose(Float4& r0, Float4& r1, Float4& r2, Float4& r3) {
+    Float4* const r[4] = {&r0, &r1, &r2, &r3};
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) {
+            const float t = r[i]->v[j];
+            r[i]->v[j] = r[j]->v[i];
+            r[j]->v[i] = t;
+        }
+}
 
 #undef ENGINE_LANES4_MAP
 #undef ENGINE_LANES4_TEST

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
 
 namespace engine {
 
@@ -196,16 +198,25 @@ struct SlipRootLanes {
         fall = c.asymptoteValue - c.extremumValue;
     }
 
-    Float4 Evaluate(Float4 slip) const {
+    // Only the lanes in `needed` are kept by the caller: the easing and the rising
+    // part, each with its division, are worked out only when one of those lanes is
+    // on them (a sliding tyre is mostly past the asymptote).
+    Float4 Evaluate(Float4 slip, Mask4 needed) const {
         const Float4 s = Abs(slip);
-        const Float4 t0 = s / evalXe;
-        const Float4 u = 1.0f - t0;
-        const Float4 rising = ye * (1.0f - u * u);
-        const Float4 t = (s - evalXe) / span;
-        const Float4 h = t * t * (3.0f - 2.0f * t);
-        const Float4 easing = ye + fall * h;
-        const Float4 value = Select(s >= evalXa, asymptoteValue, Select(s < evalXe, rising, easing));
-        return Select(s >= 0.0f, value, 0.0f);
+        Float4 value = asymptoteValue;
+        const Mask4 easing = s < evalXa; // !(s >= evalXa) but for NaNs, which the last line zeroes
+        if (Any(needed & easing)) {
+            const Float4 t = (s - evalXe) / span;
+            const Float4 h = t * t * (3.0f - 2.0f * t);
+            value = Select(easing, ye + fall * h, value);
+            const Mask4 rising = s < evalXe; // inside `easing`: evalXe <= evalXa
+            if (Any(needed & rising)) {
+                const Float4 t0 = s / evalXe;
+                const Float4 u = 1.0f - t0;
+                value = Select(rising, ye * (1.0f - u * u), value);
+            }
+        }
+        return Where(s >= 0.0f, value);
     }
 
     Float4 operator()(Float4 s, Float4 a) const {
@@ -217,43 +228,61 @@ struct SlipRootLanes {
         const Float4 x = 2.0f * s / (B + Sqrt(disc));
         const Float4 rising = Clamp(x, 0.0f, Min(s, xe));
         const Mask4 onParabola = s <= xe + a * ye;
-        const Float4 root = Any(solve & !onParabola) ? Select(onParabola, rising, Clamp(s - a * Evaluate(s), xe, s)) : rising;
-        return Select(solve, root, Select(positive, s, 0.0f));
+        const Mask4 sliding = solve & !onParabola;
+        const Float4 root = Any(sliding) ? Select(onParabola, rising, Clamp(s - a * Evaluate(s, sliding), xe, s)) : rising;
+        return Select(solve, root, Where(positive, s));
     }
 };
 
-template <class Field>
-Float4 Gather(const TyreInput* const (&lane)[4], Field field) {
-    const float v[4] = {field(*lane[0]), field(*lane[1]), field(*lane[2]), field(*lane[3])};
-    return Float4::Load(v);
-}
+// Every lane's input, member by member. TyreInput opens with twenty floats (each
+// curve's five among them): they are read four members at a time from each lane
+// and turned across, instead of one float at a time.
+class InputLanes {
+public:
+    explicit InputLanes(const TyreInput* const (&lane)[4]) {
+        for (int k = 0; k < kFloats; k += 4) {
+            Float4 rows[4];
+            for (int l = 0; l < 4; ++l) rows[l] = Float4::Load(reinterpret_cast<const float*>(lane[l]) + k);
+            lanes::Transpose(rows[0], rows[1], rows[2], rows[3]);
+            for (int i = 0; i < 4; ++i) field_[k + i] = rows[i];
+        }
+    }
+    // The member at `offset` (offsetof(TyreInput, ...)) of each lane's input.
+    Float4 At(std::size_t offset) const { return field_[offset / sizeof(float)]; }
+    CurveLanes Curve(std::size_t offset) const {
+        return {At(offset + offsetof(WheelFrictionCurve, extremumSlip)), At(offset + offsetof(WheelFrictionCurve, extremumValue)),
+                At(offset + offsetof(WheelFrictionCurve, asymptoteSlip)), At(offset + offsetof(WheelFrictionCurve, asymptoteValue)),
+                At(offset + offsetof(WheelFrictionCurve, stiffness))};
+    }
+
+private:
+    static constexpr int kFloats = 20;
+    static_assert(std::is_standard_layout_v<TyreInput> && offsetof(TyreInput, vx) == 0 &&
+                      sizeof(WheelFrictionCurve) == 5 * sizeof(float) &&
+                      offsetof(TyreInput, sideways) + sizeof(WheelFrictionCurve) == kFloats * sizeof(float) &&
+                      offsetof(TyreInput, dt) >= kFloats * sizeof(float),
+                  "TyreInput's floats come first, twenty of them");
+    Float4 field_[kFloats];
+};
 
 template <class Field>
 Mask4 GatherMask(const TyreInput* const (&lane)[4], Field field) {
     return lanes::LaneMask(field(*lane[0]), field(*lane[1]), field(*lane[2]), field(*lane[3]));
 }
 
-CurveLanes GatherCurve(const TyreInput* const (&lane)[4], WheelFrictionCurve TyreInput::*curve) {
-    CurveLanes c;
-    c.extremumSlip = Gather(lane, [&](const TyreInput& t) { return (t.*curve).extremumSlip; });
-    c.extremumValue = Gather(lane, [&](const TyreInput& t) { return (t.*curve).extremumValue; });
-    c.asymptoteSlip = Gather(lane, [&](const TyreInput& t) { return (t.*curve).asymptoteSlip; });
-    c.asymptoteValue = Gather(lane, [&](const TyreInput& t) { return (t.*curve).asymptoteValue; });
-    c.stiffness = Gather(lane, [&](const TyreInput& t) { return (t.*curve).stiffness; });
-    return c;
-}
-
-// Four wheels that share dt and substeps (a lane may repeat another's wheel).
-void SolveFour(const TyreInput* const (&lane)[4], TyreOutput (&result)[4]) {
+// Four wheels that share dt and substeps (a lane may repeat another's wheel); each
+// lane's result goes to its `out`.
+void SolveFour(const TyreInput* const (&lane)[4], TyreOutput* const (&out)[4]) {
     const int n = std::max(1, lane[0]->substeps);
     const float dt = lane[0]->dt;
     const float h = dt / static_cast<float>(n);
-    const Float4 r = Gather(lane, [](const TyreInput& t) { return t.radius; });
-    const Float4 inertia = Max(Gather(lane, [](const TyreInput& t) { return t.inertia; }), 1e-4f);
-    const Float4 mass = Max(Gather(lane, [](const TyreInput& t) { return t.effectiveMass; }), 1e-3f);
-    const Float4 load = Max(Gather(lane, [](const TyreInput& t) { return t.load; }), 0.0f);
-    const CurveLanes forward = GatherCurve(lane, &TyreInput::forward);
-    const CurveLanes sideways = GatherCurve(lane, &TyreInput::sideways);
+    const InputLanes in(lane);
+    const Float4 r = in.At(offsetof(TyreInput, radius));
+    const Float4 inertia = Max(in.At(offsetof(TyreInput, inertia)), 1e-4f);
+    const Float4 mass = Max(in.At(offsetof(TyreInput, effectiveMass)), 1e-3f);
+    const Float4 load = Max(in.At(offsetof(TyreInput, load)), 0.0f);
+    const CurveLanes forward = in.Curve(offsetof(TyreInput, forward));
+    const CurveLanes sideways = in.Curve(offsetof(TyreInput, sideways));
     const Float4 stiffX = forward.stiffness;
     const Float4 stiffY = sideways.stiffness;
     // PeakValue: the larger of the two values.
@@ -261,9 +290,9 @@ void SolveFour(const TyreInput* const (&lane)[4], TyreOutput (&result)[4]) {
     const Float4 peakY = Select(sideways.extremumValue > sideways.asymptoteValue, sideways.extremumValue, sideways.asymptoteValue);
     const Float4 maxX = peakX * stiffX * load;
     const Float4 maxY = peakY * stiffY * load;
-    const Float4 brakeTorque = Gather(lane, [](const TyreInput& t) { return t.brakeTorque; });
-    const Float4 motorTorque = Gather(lane, [](const TyreInput& t) { return t.motorTorque; });
-    const Float4 dampingRate = Gather(lane, [](const TyreInput& t) { return t.dampingRate; });
+    const Float4 brakeTorque = in.At(offsetof(TyreInput, brakeTorque));
+    const Float4 motorTorque = in.At(offsetof(TyreInput, motorTorque));
+    const Float4 dampingRate = in.At(offsetof(TyreInput, dampingRate));
     const Mask4 holdLongitudinal = GatherMask(lane, [](const TyreInput& t) { return t.holdLongitudinal; });
     const Mask4 holdLateral = GatherMask(lane, [](const TyreInput& t) { return t.holdLateral; });
     const Float4 ku = r * r / inertia + 1.0f / mass;
@@ -274,8 +303,9 @@ void SolveFour(const TyreInput* const (&lane)[4], TyreOutput (&result)[4]) {
     const Float4 brakeStep = h * Max(brakeTorque, 0.0f) / inertia;
     const Mask4 forwardGrip = (load > 0.0f) & !holdLongitudinal & (stiffX > 0.0f);
     const Mask4 sidewaysGrip = (load > 0.0f) & !holdLateral & (stiffY > 0.0f);
+    const bool anyForwardGrip = Any(forwardGrip), allForwardGrip = All(forwardGrip), anySidewaysGrip = Any(sidewaysGrip);
     const Mask4 ellipse = (maxX > 0.0f) & (maxY > 0.0f);
-    const Float4 invMaxX = Select(ellipse, 1.0f / maxX, 0.0f), invMaxY = Select(ellipse, 1.0f / maxY, 0.0f);
+    const Float4 invMaxX = Where(ellipse, 1.0f / maxX), invMaxY = Where(ellipse, 1.0f / maxY);
     const Float4 sidewaysRate = h * stiffY * load;
     const Float4 sidewaysRatePerMass = sidewaysRate * invMass;
     const Float4 spinPerForce = h * r * invInertia;
@@ -284,9 +314,9 @@ void SolveFour(const TyreInput* const (&lane)[4], TyreOutput (&result)[4]) {
     const Float4 rollingInvHk = 1.0f / (h * ku), rollingRate = h * ku * stiffX * load;
     const Float4 brakedInvHk = 1.0f / (h * invMass), brakedRate = h * invMass * stiffX * load;
 
-    Float4 omega = Gather(lane, [](const TyreInput& t) { return t.omega; });
-    Float4 vx = Gather(lane, [](const TyreInput& t) { return t.vx; });
-    Float4 vy = Gather(lane, [](const TyreInput& t) { return t.vy; });
+    Float4 omega = in.At(offsetof(TyreInput, omega));
+    Float4 vx = in.At(offsetof(TyreInput, vx));
+    Float4 vy = in.At(offsetof(TyreInput, vy));
     Float4 impulseX = 0.0f, impulseY = 0.0f;
     Float4 slipX = 0.0f, slipY = 0.0f;
 
@@ -294,7 +324,7 @@ void SolveFour(const TyreInput* const (&lane)[4], TyreOutput (&result)[4]) {
         const Float4 ref = Max(Max(Abs(vx), Abs(u + vx)), wheel::kSlipSpeedFloor);
         const Float4 invRef = 1.0f / ref;
         const Float4 x = forwardRoot(Abs(u) * invRef, rate * invRef);
-        slip = Select(u >= 0.0f, x, -x);
+        slip = NegateUnless(u >= 0.0f, x);
         return (u - slip * ref) * invHk;
     };
 
@@ -304,35 +334,43 @@ void SolveFour(const TyreInput* const (&lane)[4], TyreOutput (&result)[4]) {
         // Forward: can the brake stop the spin, and does it then hold the wheel
         // against the tyre? Otherwise it only slows the spin.
         const Mask4 stoppable = Abs(omega) <= brakeStep;
-        const Float4 slowed = omega - Select(omega > 0.0f, brakeStep, -brakeStep);
+        const Float4 slowed = omega - NegateUnless(omega > 0.0f, brakeStep);
+        // Without a lane that can stop, no lane is held and every gripping lane rolls.
+        const bool braking = Any(forwardGrip & stoppable);
         Mask4 held = lanes::AllLanes(false);
         Float4 gripOmega = slowed, heldForce = 0.0f, heldSlip = 0.0f;
-        if (Any(forwardGrip & stoppable)) {
+        if (braking) {
             heldForce = tyre(-vx, brakedInvHk, brakedRate, heldSlip);
             const Float4 holding = r * heldForce - inertia * omega / h;
             held = stoppable & (Abs(holding) <= brakeTorque);
-            const Float4 overpowered = omega + h * Select(holding > 0.0f, brakeTorque, -brakeTorque) * invInertia;
+            const Float4 overpowered = omega + h * NegateUnless(holding > 0.0f, brakeTorque) * invInertia;
             gripOmega = Select(stoppable, Select(held, omega, overpowered), slowed);
         }
         Float4 fx = 0.0f, sx = 0.0f;
-        if (Any(forwardGrip)) {
+        if (anyForwardGrip) {
             Float4 rollingSlip;
             const Float4 rollingForce = tyre(gripOmega * r - vx, rollingInvHk, rollingRate, rollingSlip);
-            fx = Select(forwardGrip, Select(held, heldForce, rollingForce), 0.0f);
-            sx = Select(forwardGrip, Select(held, heldSlip, rollingSlip), 0.0f);
+            fx = Where(forwardGrip, braking ? Select(held, heldForce, rollingForce) : rollingForce);
+            sx = Where(forwardGrip, braking ? Select(held, heldSlip, rollingSlip) : rollingSlip);
         }
-        const Float4 freeOmega = Select(stoppable, 0.0f, slowed);
-        omega = Select(forwardGrip, gripOmega, Select(holdLongitudinal, omega, freeOmega));
-        const Mask4 locked = holdLongitudinal | (forwardGrip & held);
+        // When every lane grips forwards, none is held by the solver and each keeps its grip's spin.
+        Mask4 locked = held;
+        if (allForwardGrip) {
+            omega = gripOmega;
+        } else {
+            const Float4 freeOmega = WhereNot(stoppable, slowed);
+            omega = Select(forwardGrip, gripOmega, Select(holdLongitudinal, omega, freeOmega));
+            locked = holdLongitudinal | (forwardGrip & held);
+        }
 
         // Sideways.
         Float4 fy = 0.0f, sy = 0.0f;
-        if (Any(sidewaysGrip)) {
+        if (anySidewaysGrip) {
             const Float4 ref = Max(Abs(vx), wheel::kSlipSpeedFloor);
             const Float4 invRef = 1.0f / ref;
             const Float4 x = sidewaysRoot(Abs(vy) * invRef, sidewaysRatePerMass * invRef);
-            sy = Select(sidewaysGrip, Select(vy >= 0.0f, x, -x), 0.0f);
-            fy = Select(sidewaysGrip, (sy * ref - vy) * massPerStep, 0.0f);
+            sy = Where(sidewaysGrip, NegateUnless(vy >= 0.0f, x));
+            fy = Where(sidewaysGrip, (sy * ref - vy) * massPerStep);
         }
 
         // Friction ellipse.
@@ -345,7 +383,7 @@ void SolveFour(const TyreInput* const (&lane)[4], TyreOutput (&result)[4]) {
             fy = Select(clip, fy * k, fy);
         }
 
-        omega = Select(locked, 0.0f, omega - spinPerForce * fx);
+        omega = WhereNot(locked, omega - spinPerForce * fx);
         vx = vx + speedPerForce * fx;
         vy = vy + speedPerForce * fy;
 
@@ -355,13 +393,17 @@ void SolveFour(const TyreInput* const (&lane)[4], TyreOutput (&result)[4]) {
         slipY = slipY + sy;
     }
     const float inv = 1.0f / static_cast<float>(n);
-    float fx[4], fy[4], w[4], sx[4], sy[4];
-    (impulseX / dt).Store(fx);
-    (impulseY / dt).Store(fy);
-    omega.Store(w);
-    (slipX * inv).Store(sx);
+    // TyreOutput opens with fx, fy, omega and forwardSlip: one store each lane.
+    static_assert(std::is_standard_layout_v<TyreOutput> && offsetof(TyreOutput, fy) == sizeof(float) &&
+                  offsetof(TyreOutput, omega) == 2 * sizeof(float) && offsetof(TyreOutput, forwardSlip) == 3 * sizeof(float));
+    Float4 rows[4] = {impulseX / dt, impulseY / dt, omega, slipX * inv};
+    lanes::Transpose(rows[0], rows[1], rows[2], rows[3]);
+    float sy[4];
     (slipY * inv).Store(sy);
-    for (int l = 0; l < 4; ++l) result[l] = TyreOutput{fx[l], fy[l], w[l], sx[l], sy[l]};
+    for (int l = 0; l < 4; ++l) {
+        rows[l].Store(&out[l]->fx);
+        out[l]->sidewaysSlip = sy[l];
+    }
 }
 
 } // namespace
@@ -369,16 +411,18 @@ void SolveFour(const TyreInput* const (&lane)[4], TyreOutput (&result)[4]) {
 void SolveTyres(const TyreInput* in, TyreOutput* out, int count) {
     // Wheels gather four at a time; one whose step differs from the first's is solved on its own.
     const TyreInput* lane[4];
-    int index[4];
+    TyreOutput* to[4];
     int filled = 0;
-    TyreOutput result[4];
+    TyreOutput spare;
     auto flush = [&] {
         if (filled == 1) {
-            out[index[0]] = SolveTyre(*lane[0]); // one wheel alone is cheaper without the lanes' both-ways work
+            *to[0] = SolveTyre(*lane[0]); // one wheel alone is cheaper without the lanes' both-ways work
         } else {
-            for (int l = filled; l < 4; ++l) lane[l] = lane[0]; // spare lanes repeat a real wheel
-            SolveFour(lane, result);
-            for (int l = 0; l < filled; ++l) out[index[l]] = result[l];
+            for (int l = filled; l < 4; ++l) {
+                lane[l] = lane[0]; // spare lanes repeat a real wheel
+                to[l] = &spare;
+            }
+            SolveFour(lane, to);
         }
         filled = 0;
     };
@@ -388,7 +432,7 @@ void SolveTyres(const TyreInput* in, TyreOutput* out, int count) {
             continue;
         }
         lane[filled] = &in[i];
-        index[filled] = i;
+        to[filled] = &out[i];
         if (++filled == 4) flush();
     }
     if (filled > 0) flush();
