@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace engine;
@@ -140,6 +141,78 @@ TEST_F(SceneData, TemplateReferencesPointIntoEachCopy) {
     EXPECT_FLOAT_EQ(clutchA->received, 100.0f);
     EXPECT_FLOAT_EQ(clutchA->gain, 3.0f); // the constant argument
     EXPECT_FLOAT_EQ(clutchB->received, 0.0f);
+    EXPECT_EQ(Log::ErrorCount(), 0u);
+}
+
+// An event with a single receiver calls it without reading the receiver
+// records; each way of changing what it would call must still show at once.
+TEST_F(SceneData, OneReceiverEventFollowsItsReceiver) {
+    Write("Pair.json", R"({"type": "Template", "root": {"name": "Car", "components": [{"type": "Stage",
+      "outputEvent": [{"target": {"path": "Clutch", "type": "Stage"}, "call": "ReceiveOutput"}]}],
+      "children": [{"name": "Clutch", "components": [{"type": "Stage"}]}]}})");
+    Template* pair = Assets::Load<Template>("Pair");
+    ASSERT_NE(pair, nullptr);
+    auto clutchOf = [](SceneObject* car) { return car->transform().Find("Clutch")->sceneObject().GetComponent<Stage>(); };
+    SceneObject* a = pair->Instantiate();
+    SceneObject* b = pair->Instantiate();
+    a->GetComponent<Stage>()->Push(5);
+    b->GetComponent<Stage>()->Push(7);
+    EXPECT_FLOAT_EQ(clutchOf(a)->received, 5.0f); // each copy reaches its own clutch
+    EXPECT_FLOAT_EQ(clutchOf(b)->received, 7.0f);
+
+    struct Case {
+        const char* name;
+        // Changes the wiring of `from` (which sends to `to`, with `other` beside);
+        // returns what each of them should have received after one push of 9.
+        std::function<void(Stage& from, Stage& to, Stage& other)> change;
+        float toGets, otherGets, fromGain;
+    };
+    const Case cases[] = {
+        {"unchanged", [](Stage&, Stage&, Stage&) {}, 9.0f, 0.0f, 1.0f},
+        {"target destroyed",
+         [&](Stage&, Stage& to, Stage&) {
+             Destroy(&to);
+             engine->Frame(0.02f);
+         },
+         0.0f, 0.0f, 1.0f},
+        {"retargeted and bound",
+         [](Stage& from, Stage&, Stage& other) {
+             from.outputEvent.receivers().front().target = &other;
+             from.outputEvent.Bind("test");
+         },
+         0.0f, 9.0f, 1.0f},
+        {"cleared without binding", [](Stage& from, Stage&, Stage&) { from.outputEvent.receivers().clear(); }, 0.0f,
+         0.0f, 1.0f},
+        {"second receiver added",
+         [](Stage& from, Stage&, Stage& other) { from.outputEvent.AddReceiver(&other, "ReceiveOutput"); }, 9.0f, 9.0f,
+         1.0f},
+        {"now passes a constant",
+         [](Stage& from, Stage&, Stage&) {
+             auto& r = from.outputEvent.receivers().front();
+             r.target = &from;
+             r.call = "SetGain";
+             r.constant.kind = EventConstant::Kind::Float;
+             r.constant.f = 4.0f;
+             from.outputEvent.Bind("test");
+         },
+         0.0f, 0.0f, 4.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* from = SceneObject::Create("from")->AddComponent<Stage>();
+        auto* to = SceneObject::Create("to")->AddComponent<Stage>();
+        auto* other = SceneObject::Create("other")->AddComponent<Stage>();
+        const Ref<Stage> toHandle(to);
+        from->outputEvent.AddReceiver(to, "ReceiveOutput");
+        from->Push(1); // the call as bound
+        to->received = 0.0f;
+        c.change(*from, *to, *other);
+        from->Push(9);
+        if (const Stage* alive = toHandle.Get()) EXPECT_FLOAT_EQ(alive->received, c.toGets);
+        else EXPECT_EQ(c.toGets, 0.0f);
+        EXPECT_FLOAT_EQ(other->received, c.otherGets);
+        EXPECT_FLOAT_EQ(from->gain, c.fromGain);
+    }
     EXPECT_EQ(Log::ErrorCount(), 0u);
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/core/Log.h"
 
+#include <cstring>
+
 namespace engine {
 namespace {
 
@@ -53,6 +55,7 @@ bool FindOperation(Component& target, const std::string& name, OperationBinding&
 }
 
 void EventField::Bind(const std::string& owner, bool report) {
+    direct_.Clear();
     const std::type_info* eventArg = ArgType();
     for (Receiver& r : receivers_) {
         r.bound = {};
@@ -72,6 +75,28 @@ void EventField::Bind(const std::string& owner, bool report) {
         }
         r.bound = b;
     }
+    if (receivers_.size() == 1 && receivers_.front().bound.thunk) DirectFrom(receivers_.front());
+}
+
+void EventField::DirectFrom(const Receiver& r) {
+    // What Invoke would pass for this receiver: its constant, else the
+    // event's argument when the operation takes one, else nothing.
+    const EventConstant& c = r.constant;
+    const void* constant = nullptr;
+    switch (c.kind) {
+    case EventConstant::Kind::Bool: constant = &c.b; break;
+    case EventConstant::Kind::Int: constant = &c.i; break;
+    case EventConstant::Kind::Float: constant = &c.f; break;
+    case EventConstant::Kind::String: constant = &c.s; break;
+    case EventConstant::Kind::None: break;
+    }
+    const OperationBinding& b = r.bound;
+    direct_.life = r.target.Get()->Life().get();
+    direct_.self = b.self;
+    direct_.constant = constant;
+    direct_.takesArg = c.kind == EventConstant::Kind::None && b.argType != nullptr;
+    std::memcpy(direct_.fn, b.fn, sizeof(direct_.fn));
+    direct_.thunk = b.thunk;
 }
 
 } // namespace engine

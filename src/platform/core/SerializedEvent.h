@@ -79,16 +79,52 @@ public:
     };
     virtual ~EventField() = default;
 
-    std::vector<Receiver>& receivers() { return receivers_; }
+    // Whoever may change the receivers takes them through here; the next
+    // Bind takes the change in.
+    std::vector<Receiver>& receivers() {
+        direct_.Clear();
+        return receivers_;
+    }
+    const std::vector<Receiver>& receivers() const { return receivers_; }
     // Authored receivers, bound or not.
     int GetPersistentEventCount() const { return static_cast<int>(receivers_.size()); }
     // Looks up every receiver's operation; unknown names or argument types get one
     // error line naming `owner` and are skipped when invoked.
     void Bind(const std::string& owner, bool report = true);
+    // True when invoking reads nothing of the receiver records (see DirectCall).
+    bool CallsDirectly() const { return direct_.thunk != nullptr; }
 
 protected:
+    // The usual event has one bound receiver and is invoked every physics
+    // step (a drivetrain stage handing its torque on). What that call needs
+    // is copied here by Bind, inside the object that owns the event, so the
+    // call does not read the receiver records, which sit apart and span
+    // three lines. It holds for as long as the receivers stay as bound: any
+    // mutable access to them clears it, and a copied event starts without.
+    struct DirectCall {
+        const ObjectLife* life = nullptr; // the target's, held by the receiver
+        void (*thunk)(Object* self, const void* fn, const void* arg) = nullptr;
+        Object* self = nullptr;
+        const void* constant = nullptr; // the receiver's constant, if it passes one
+        bool takesArg = false;          // passes the event's argument (no constant)
+        alignas(16) unsigned char fn[2 * sizeof(void*)] = {};
+
+        DirectCall() = default;
+        DirectCall(const DirectCall&) {}
+        DirectCall& operator=(const DirectCall&) {
+            Clear();
+            return *this;
+        }
+        void Clear() { thunk = nullptr; }
+        // The receiver's target is alive (as Receiver::target.Get() tells).
+        bool TargetAlive() const { return life && !life->destroyed && life->object; }
+    };
+
     virtual const std::type_info* ArgType() const = 0;
+    // Fills direct_ for `r`, a bound receiver with a live target.
+    void DirectFrom(const Receiver& r);
     std::vector<Receiver> receivers_;
+    DirectCall direct_;
 };
 
 // An event whose receivers are authored in data and may also be added at run
@@ -103,11 +139,10 @@ public:
     int ListenerCount() const { return static_cast<int>(listeners_.size()); }
 
     void Invoke(const Args&... args) {
-        for (std::size_t i = 0; i < receivers_.size(); ++i) {
-            Receiver& r = receivers_[i];
-            Component* target = r.target.Get();
-            if (!target || !r.bound.thunk) continue;
-            CallReceiver(r, args...);
+        if (direct_.thunk) {
+            InvokeDirect(args...);
+        } else {
+            InvokeReceivers(args...);
         }
         for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i](args...);
     }
@@ -131,6 +166,24 @@ protected:
     }
 
 private:
+    void InvokeDirect(const Args&... args) {
+        const DirectCall& d = direct_;
+        if (!d.TargetAlive()) return;
+        const void* arg = d.constant;
+        if constexpr (sizeof...(Args) == 1) {
+            if (d.takesArg) ((arg = static_cast<const void*>(&args)), ...);
+        }
+        d.thunk(d.self, d.fn, arg);
+    }
+    void InvokeReceivers(const Args&... args) {
+        for (std::size_t i = 0; i < receivers_.size(); ++i) {
+            Receiver& r = receivers_[i];
+            Component* target = r.target.Get();
+            if (!target || !r.bound.thunk) continue;
+            CallReceiver(r, args...);
+        }
+    }
+
     template <class A>
     static const std::type_info* ArgTypeOf() { return &typeid(std::remove_cvref_t<A>); }
     void CallReceiver(Receiver& r, const Args&... args) {

@@ -8,6 +8,7 @@
 #include "vehicle/core/TORVA_CarController.h"
 
 #include <cmath>
+#include <utility>
 
 void TORVA_Clutch::ReceiveOutput(const TORVA_Output& received) { receivedTorqueAsNM = received.NM; }
 
@@ -58,7 +59,7 @@ void TORVA_Clutch::FixedUpdate() {
     producedTorqueAsNM = receivedTorqueAsNM * (1.0f - clutchInput);
     output.NM = producedTorqueAsNM;
     outputEvent.Invoke(output);
-    fetchAhead_.NoteUnlessSame(outputEvent.receivers().data(), engine::SceneObject::StructureVersion(),
+    fetchAhead_.NoteUnlessSame(std::as_const(outputEvent).receivers().data(), engine::SceneObject::StructureVersion(),
                                [&] { NoteOutputLines(fetchAhead_, 0, outputEvent); });
 }
 

@@ -9,6 +9,7 @@
 #include "vehicle/core/TORVA_Engine.h"
 
 #include <algorithm>
+#include <utility>
 
 void TORVA_Gearbox::ReceiveOutput(const TORVA_Output& received) { receivedTorqueAsNM = received.NM; }
 
@@ -246,7 +247,7 @@ void TORVA_Gearbox::FixedUpdate() {
     const int receivers = outputEvent.GetPersistentEventCount();
     output.NM = receivers > 0 ? producedTorqueAsNM / static_cast<float>(receivers) : producedTorqueAsNM;
     outputEvent.Invoke(output);
-    fetchAhead_.NoteUnlessSame(outputEvent.receivers().data(), engine::SceneObject::StructureVersion(),
+    fetchAhead_.NoteUnlessSame(std::as_const(outputEvent).receivers().data(), engine::SceneObject::StructureVersion(),
                                [&] { NoteOutputLines(fetchAhead_, 0, outputEvent); });
 }
 

@@ -13,12 +13,14 @@ struct TORVA_Output {
 using TORVA_Event_Output = engine::SerializedEvent<const TORVA_Output&>;
 
 // What sending `event` reads outside the stage, noted in `slot` and `slot + 1`
-// of a stage's fetch list: the receiver records (stored apart from the stage)
-// and the first receiver's handle record.
+// of a stage's fetch list: the receiver records (stored apart from the stage),
+// unless the event calls its one receiver directly, and the first receiver's
+// handle record.
 template <std::size_t N>
-void NoteOutputLines(engine::FetchList<N>& list, std::size_t slot, TORVA_Event_Output& event) {
+void NoteOutputLines(engine::FetchList<N>& list, std::size_t slot, const TORVA_Event_Output& event) {
     const auto& receivers = event.receivers();
-    list.Note(slot, receivers.data(), receivers.size() * sizeof(receivers.front()));
+    const std::size_t recordBytes = event.CallsDirectly() ? 0 : receivers.size() * sizeof(receivers.front());
+    list.Note(slot, receivers.data(), recordBytes);
     const engine::Component* first = receivers.empty() ? nullptr : receivers.front().target.Get();
     list.Note(slot + 1, first ? first->Life().get() : nullptr, sizeof(engine::ObjectLife));
 }
