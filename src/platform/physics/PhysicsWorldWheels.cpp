@@ -357,15 +357,32 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
     const btTransform& xf = o->getWorldTransform();
     shape->getAabb(xf, aabbMin, aabbMax);
     const int collider = o->getUserIndex();
-    btVector3 halfExtents;
     const bool box = shape->getShapeType() == BOX_SHAPE_PROXYTYPE;
-    if (box) halfExtents = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    // getHalfExtentsWithMargin's sum, with one call for its three margins.
+    const float margin = box ? shape->getMargin() : 0.0f;
+    const wheelcast::Box boxShape(box ? static_cast<const btBoxShape*>(shape)->getHalfExtentsWithoutMargin() + btVector3(margin, margin, margin)
+                                      : btVector3(0, 0, 0));
     bool inverted = false;
     btTransform inverse;
     PackedFrame toShape, fromShape; // a box's: `inverse` and `xf`
     TurnCache dirs, axles;
     NormalCache normals;
-    wheelcast::Sweep local;
+    // A box's probes go four at a time (wheelcast::SweepBoxes), each with its sweep
+    // in the box's frame and what it has met so far.
+    wheelcast::Sweep local[4];
+    wheelcast::Contact met[4];
+    WheelProbe* pending[4];
+    int waiting = 0;
+    auto sweepWaiting = [&] {
+        wheelcast::SweepBoxes(local, met, waiting, boxShape);
+        for (int k = 0; k < waiting; ++k) {
+            WheelProbe& p = *pending[k];
+            const wheelcast::Contact& c = met[k];
+            if (c.found && (!p.best.found || c.t < p.best.t))
+                p.Take(c, fromShape.Apply(Packed3::Of(c.point)).Bt(), normals.Turn(fromShape, c.normal), collider);
+        }
+        waiting = 0;
+    };
     int layer = -1;
     bool mayTouch = false;
     const Packed3 boxMin = Packed3::Of(aabbMin), boxMax = Packed3::Of(aabbMax);
@@ -392,21 +409,23 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
         }
         // CastShape's box case, written out: every wheel on a box (a road, a ramp)
         // comes here every step, so the sweep is turned into the box's frame in
-        // place and the contact taken without the shape dispatch.
-        local.start = toShape.Apply(Packed3::Of(p.sweep.start)).Bt();
-        local.dir = dirs.Turn(toShape, p.sweep.dir);
-        local.axle = axles.Turn(toShape, p.sweep.axle);
-        local.length = p.sweep.length;
-        local.radius = p.sweep.radius;
-        local.halfWidth = p.sweep.halfWidth;
-        local.reach = p.sweep.reach;
-        wheelcast::Contact c;
-        c.found = p.best.found; // only something nearer counts
+        // place, and the box meets the sweeps four at a time without the shape dispatch.
+        wheelcast::Sweep& l = local[waiting];
+        l.start = toShape.Apply(Packed3::Of(p.sweep.start)).Bt();
+        l.dir = dirs.Turn(toShape, p.sweep.dir);
+        l.axle = axles.Turn(toShape, p.sweep.axle);
+        l.length = p.sweep.length;
+        l.radius = p.sweep.radius;
+        l.halfWidth = p.sweep.halfWidth;
+        l.reach = p.sweep.reach;
+        // Only something nearer counts; a contact kept writes all of `c`.
+        wheelcast::Contact& c = met[waiting];
+        c.found = p.best.found;
         c.t = p.best.found ? p.best.t : 0.0f;
-        wheelcast::SweepBox(local, halfExtents, c);
-        if (c.found && (!p.best.found || c.t < p.best.t))
-            p.Take(c, fromShape.Apply(Packed3::Of(c.point)).Bt(), normals.Turn(fromShape, c.normal), collider);
+        pending[waiting] = &p;
+        if (++waiting == 4) sweepWaiting();
     }
+    if (waiting > 0) sweepWaiting();
 }
 
 // The colliders of another body (children of its compound shape) against all the probes.

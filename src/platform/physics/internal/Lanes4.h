@@ -55,6 +55,8 @@ inline Mask4 AllLanes(bool b) { return {_mm_castsi128_ps(_mm_set1_epi32(b ? -1 :
 // Whether any lane is true: lets a pass skip work no lane keeps.
 inline bool Any(Mask4 a) { return _mm_movemask_ps(a.m) != 0; }
 inline bool All(Mask4 a) { return _mm_movemask_ps(a.m) == 15; }
+// Bit l set where lane l is true.
+inline unsigned LaneBits(Mask4 a) { return static_cast<unsigned>(_mm_movemask_ps(a.m)); }
 inline Mask4 LaneMask(bool l0, bool l1, bool l2, bool l3) {
     return {_mm_castsi128_ps(_mm_set_epi32(l3 ? -1 : 0, l2 ? -1 : 0, l1 ? -1 : 0, l0 ? -1 : 0))};
 }
@@ -126,6 +128,7 @@ inline Mask4 operator!(Mask4 a) { ENGINE_LANES4_TEST(!a.m[i]); }
 inline Mask4 AllLanes(bool b) { return {{b, b, b, b}}; }
 inline bool Any(Mask4 a) { return a.m[0] || a.m[1] || a.m[2] || a.m[3]; }
 inline bool All(Mask4 a) { return a.m[0] && a.m[1] && a.m[2] && a.m[3]; }
+inline unsigned LaneBits(Mask4 a) { return unsigned(a.m[0]) | unsigned(a.m[1]) << 1 | unsigned(a.m[2]) << 2 | unsigned(a.m[3]) << 3; }
 inline Mask4 LaneMask(bool l0, bool l1, bool l2, bool l3) { return {{l0, l1, l2, l3}}; }
 
 inline Float4 Select(Mask4 m, Float4 a, Float4 b) { ENGINE_LANES4_MAP(m.m[i] ? a.v[i] : b.v[i]); }

@@ -1,5 +1,6 @@
 #include "platform/physics/internal/WheelCast.h"
 
+#include "platform/physics/internal/Lanes4.h"
 #include "platform/physics/internal/Packed3.h"
 #include "platform/physics/internal/WheelModel.h"
 
@@ -311,13 +312,18 @@ bool SweepBoxFace(const Sweep& s, const btVector3& h, int axis, float sign, Cont
     }
 }
 
+// Face f of a box lies on axis kFaceAxis[f] at kFaceSign[f] * h; its corners are
+// listed around its outward direction (see SweepBoxTriangles).
+constexpr int kFaceAxis[6] = {2, 2, 0, 0, 1, 1};
+constexpr float kFaceSign[6] = {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
+
 } // namespace
 
-void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
-    // Face f lies on axis faceAxis[f] at faceSign[f] * h; its corners are listed
-    // around its outward direction (see SweepBoxTriangles).
-    static const int faceAxis[6] = {2, 2, 0, 0, 1, 1};
-    static const float faceSign[6] = {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
+Box::Box(const btVector3& h)
+    : halfExtents(h), largest(std::max(h.x(), std::max(h.y(), h.z()))), cullsFaces(std::min(h.x(), std::min(h.y(), h.z())) >= 0.05f) {}
+
+void SweepBox(const Sweep& s, const Box& box, Contact& best) {
+    const btVector3& h = box.halfExtents;
     // Bit f of a face set is face f. Tests below are made per axis, three at a time,
     // for the faces on the box's negative and positive sides; kFaceBits puts them
     // together, and kSpansOthers turns the axes the box spans the reach along into
@@ -339,23 +345,28 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
         return bits;
     }();
     auto faceBits = [](unsigned negative, unsigned positive) { return static_cast<unsigned>(kFaceBits[negative | positive << 3]); };
-    const float hx = h.x(), hy = h.y(), hz = h.z();
     const Packed3 high = Packed3::Of(h), low = -high;
     const Packed3 start = Packed3::Of(s.start), dir = Packed3::Of(s.dir);
     const Packed3 zero(0.0f, 0.0f, 0.0f);
     // Only faces turned towards the sweep, and in its reach, can be met first.
     unsigned met = faceBits(LessEqualBits(Scale(low, dir), zero), LessEqualBits(Scale(high, dir), zero));
-    if (std::min(hx, std::min(hy, hz)) >= 0.05f) {
+    if (box.cullsFaces) {
         // A face out of the sweep's reach can give no contact: the tyre meets a face
         // within 3 reaches of its centre, an edge or the centre line within a radius.
         // The room also covers the rounding of far-off casts (a few 1e-4 of the
         // coordinates) and the inside test's tolerance on faces of at least 5 cm.
         const Packed3 end = start + dir * s.length;
         Packed3 lo = Min(start, end), hi = Max(start, end);
-        float extent = hx;
-        extent = std::max(extent, std::max(hy, hz));
-        extent = std::max(extent, std::max(std::max(std::fabs(lo.X()), std::fabs(lo.Y())), std::fabs(lo.Z())));
-        extent = std::max(extent, std::max(std::max(std::fabs(hi.X()), std::fabs(hi.Y())), std::fabs(hi.Z())));
+        float extent = box.largest;
+        if (LessEqualBits(lo, hi) == 7u) {
+            // No NaNs (lo <= hi holds on every axis): the largest magnitude is the
+            // same whichever order the maxima are taken in, so all three axes go at once.
+            const Packed3 far = Max(Max(lo, -lo), Max(hi, -hi));
+            extent = std::max(std::max(extent, far.X()), std::max(far.Y(), far.Z()));
+        } else {
+            extent = std::max(extent, std::max(std::max(std::fabs(lo.X()), std::fabs(lo.Y())), std::fabs(lo.Z())));
+            extent = std::max(extent, std::max(std::max(std::fabs(hi.X()), std::fabs(hi.Y())), std::fabs(hi.Z())));
+        }
         const float room = 3.0f * s.reach + 0.1f + 0.01f * extent;
         if (std::isfinite(room)) {
             lo = lo - Packed3(room, room, room);
@@ -371,11 +382,172 @@ void SweepBox(const Sweep& s, const btVector3& h, Contact& best) {
             // under a ramp): the face decides alone, without its triangles.
             if (met != 0 && (met & (met - 1)) == 0) {
                 const int only = std::countr_zero(met);
-                if (SweepBoxFace(s, h, faceAxis[only], faceSign[only], best)) return;
+                if (SweepBoxFace(s, h, kFaceAxis[only], kFaceSign[only], best)) return;
             }
         }
     }
     SweepBoxTriangles(s, h, met, best);
+}
+
+// ---- many sweeps against one box, four side by side ----
+//
+// SweepBox's steps up to and through SweepBoxFace, one sweep per lane, each the
+// IEEE operation SweepBox performs on that sweep's floats, in the same order (see
+// Lanes4.h), so a lane this pass decides ends with SweepBox's bits. A lane it
+// cannot decide (no culling, a NaN, several faces in reach, a face that does not
+// decide alone) is left to SweepBox itself.
+
+namespace {
+
+using lanes::Float4;
+using lanes::Mask4;
+
+// A vector in each lane, by component.
+struct Vectors4 {
+    Float4 c[3];
+};
+
+Vectors4 Across(const btVector3& v0, const btVector3& v1, const btVector3& v2, const btVector3& v3) {
+    Float4 r0 = Float4::Load(v0.m_floats), r1 = Float4::Load(v1.m_floats), r2 = Float4::Load(v2.m_floats), r3 = Float4::Load(v3.m_floats);
+    lanes::Transpose(r0, r1, r2, r3);
+    return {{r0, r1, r2}};
+}
+
+// The lane bits of the sweeps this pass decided; their contacts are kept.
+unsigned SweepBoxFour(const Sweep* const (&s)[4], Contact* const (&best)[4], const Box& box) {
+    if (!box.cullsFaces) return 0u;
+    const btVector3& h = box.halfExtents;
+    auto scalars = [&](auto field) {
+        const float v[4] = {field(0), field(1), field(2), field(3)};
+        return Float4::Load(v);
+    };
+    const Vectors4 start = Across(s[0]->start, s[1]->start, s[2]->start, s[3]->start);
+    const Vectors4 dir = Across(s[0]->dir, s[1]->dir, s[2]->dir, s[3]->dir);
+    const Float4 length = scalars([&](int l) { return s[l]->length; });
+    const Float4 reach = scalars([&](int l) { return s[l]->reach; });
+
+    // The faces turned towards the sweep and in its reach, as SweepBox picks them.
+    Float4 lo[3], hi[3];
+    Mask4 ordered = lanes::AllLanes(true);
+    for (int k = 0; k < 3; ++k) {
+        const Float4 end = start.c[k] + dir.c[k] * length;
+        lo[k] = Min(start.c[k], end);
+        hi[k] = Max(start.c[k], end);
+        ordered = ordered & (lo[k] <= hi[k]);
+    }
+    Float4 extent = box.largest;
+    for (int k = 0; k < 3; ++k) extent = Max(extent, Max(Max(lo[k], -lo[k]), Max(hi[k], -hi[k])));
+    const Float4 room = 3.0f * reach + 0.1f + 0.01f * extent;
+    const Mask4 eligible = ordered & (Abs(room) < Float4(INFINITY)); // no NaN, and the room finite
+    if (!Any(eligible)) return 0u;
+    Mask4 span[3];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = lo[k] - room;
+        hi[k] = hi[k] + room;
+        span[k] = (Float4(h[k]) >= lo[k]) & (Float4(-h[k]) <= hi[k]);
+    }
+    Mask4 negative[3], positive[3];
+    for (int k = 0; k < 3; ++k) {
+        const Mask4 others = span[(k + 1) % 3] & span[(k + 2) % 3];
+        const Float4 low = -h[k], high = h[k];
+        negative[k] = (low * dir.c[k] <= 0.0f) & (low >= lo[k]) & (low <= hi[k]) & others;
+        positive[k] = (high * dir.c[k] <= 0.0f) & (high >= lo[k]) & (high <= hi[k]) & others;
+    }
+    // Lanes with no face in reach are decided: SweepBox's triangles find nothing
+    // either. Of those with one face in reach, the lanes on the first such face go on.
+    Mask4 inReach[6], any = lanes::AllLanes(false), several = lanes::AllLanes(false);
+    for (int f = 0; f < 6; ++f) {
+        inReach[f] = kFaceSign[f] < 0.0f ? negative[kFaceAxis[f]] : positive[kFaceAxis[f]];
+        several = several | (any & inReach[f]);
+        any = any | inReach[f];
+    }
+    const Mask4 alone = eligible & any & !several;
+    const unsigned decided = LaneBits(eligible & !any);
+    int face = 0;
+    while (face < 6 && !Any(inReach[face] & alone)) ++face;
+    if (face == 6) return decided;
+    const unsigned single = LaneBits(inReach[face] & alone);
+
+    // SweepBoxFace on that face.
+    const int axis = kFaceAxis[face];
+    const float sign = kFaceSign[face];
+    float nv[3] = {0.0f, 0.0f, 0.0f};
+    nv[axis] = sign;
+    const Float4 n[3] = {nv[0], nv[1], nv[2]};
+    const Vectors4 axle = Across(s[0]->axle, s[1]->axle, s[2]->axle, s[3]->axle);
+    const Float4 radius = scalars([&](int l) { return s[l]->radius; });
+    const Float4 halfWidth = scalars([&](int l) { return s[l]->halfWidth; });
+    const Mask4 found = lanes::LaneMask(best[0]->found, best[1]->found, best[2]->found, best[3]->found);
+    const Float4 limit = Select(found, scalars([&](int l) { return best[l]->t; }), length);
+    const Float4 rate = Float4(sign) * dir.c[axis];
+    const Mask4 wall = -rate < wheel::kMinGroundNormalDot;
+    const Float4 dist0 = Float4(sign) * start.c[axis] - Float4(h[axis]);
+    const Mask4 outOfReach = dist0 - reach > limit * -rate;
+    // Support's reach and offset.
+    const Float4 a = n[0] * axle.c[0] + n[1] * axle.c[1] + n[2] * axle.c[2];
+    Float4 radial[3];
+    for (int k = 0; k < 3; ++k) radial[k] = n[k] - axle.c[k] * a;
+    const Float4 rl = Sqrt(radial[0] * radial[0] + radial[1] * radial[1] + radial[2] * radial[2]);
+    const Mask4 tilted = rl > 1e-6f;
+    const Float4 toRadius = radius / rl;
+    const Float4 side = a * 20.0f;
+    const Float4 across = halfWidth * Select(side > 1.0f, 1.0f, Select(side < -1.0f, -1.0f, side));
+    Float4 offset[3];
+    for (int k = 0; k < 3; ++k) offset[k] = Where(tilted, 0.0f - radial[k] * toRadius) - axle.c[k] * across;
+    const Float4 faceReach = radius * rl + halfWidth * Abs(a);
+    const Mask4 startsThrough = dist0 <= -faceReach;
+    const Float4 t = (dist0 - faceReach) / -rate;
+    const Mask4 before = t < 0.0f;
+    const Mask4 beyond = t > limit;
+    Float4 q[4];
+    Float4 reaching[3];
+    for (int k = 0; k < 3; ++k) reaching[k] = start.c[k] + dir.c[k] * t + offset[k];
+    const Float4 depth = n[0] * reaching[0] + n[1] * reaching[1] + n[2] * reaching[2] - Float4(h[axis]);
+    for (int k = 0; k < 3; ++k) q[k] = reaching[k] - n[k] * depth;
+    q[3] = 0.0f;
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    const Mask4 off = (Abs(q[i]) > Float4(h[i])) | (Abs(q[j]) > Float4(h[j]));
+    // SweepBoxFace's returns in its order: a wall or a tyre through the plane or a
+    // contact off the face is undecided; out of reach or beyond the limit decides
+    // without a contact; the rest meet the face.
+    const Mask4 ahead = !(startsThrough | before); // met at t >= 0, from outside the plane
+    const Mask4 passed = !(wall | !(outOfReach | (ahead & beyond)));
+    const Mask4 meets = ahead & !(wall | outOfReach | beyond | off);
+    const unsigned passedLanes = LaneBits(passed) & single, meetingLanes = LaneBits(meets) & single;
+    if (meetingLanes != 0u) {
+        lanes::Transpose(q[0], q[1], q[2], q[3]);
+        float tl[4];
+        t.Store(tl);
+        btVector3 normal(0, 0, 0);
+        normal[axis] = sign;
+        for (int l = 0; l < 4; ++l) {
+            if (!((meetingLanes >> l) & 1u)) continue;
+            btVector3 point;
+            q[l].Store(point.m_floats);
+            Keep(*best[l], tl[l], point, normal, -1);
+        }
+    }
+    return decided | passedLanes | meetingLanes;
+}
+
+} // namespace
+
+void SweepBoxes(const Sweep* s, Contact* best, int count, const Box& box) {
+    for (int first = 0; first < count; first += 4) {
+        const int used = std::min(4, count - first);
+        // Spare lanes repeat the first sweep, into a contact of their own.
+        Contact spare;
+        if (used < 4) spare = best[first];
+        const Sweep* sweep[4];
+        Contact* contact[4];
+        for (int l = 0; l < 4; ++l) {
+            sweep[l] = &s[first + (l < used ? l : 0)];
+            contact[l] = l < used ? &best[first + l] : &spare;
+        }
+        const unsigned decided = SweepBoxFour(sweep, contact, box);
+        for (int l = 0; l < used; ++l)
+            if (!((decided >> l) & 1u)) SweepBox(s[first + l], box, best[first + l]);
+    }
 }
 
 } // namespace engine::wheelcast

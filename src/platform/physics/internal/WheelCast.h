@@ -53,7 +53,19 @@ void SweepPoint(const Sweep& s, const btVector3& point, Contact& best);
 // SweepPlane and SweepPoint would keep in an empty contact, without the contact.
 bool PlaneDistance(const Sweep& s, const btVector3& normal, float constant, float& t);
 bool PointDistance(const Sweep& s, const btVector3& point, float& t);
-// Axis-aligned box centred at the origin.
-void SweepBox(const Sweep& s, const btVector3& halfExtents, Contact& best);
+// Axis-aligned box centred at the origin, with what its sweeps work out from its
+// size alone: made once for all the sweeps that meet it.
+struct Box {
+    explicit Box(const btVector3& halfExtents);
+    btVector3 halfExtents;
+    float largest = 0.0f;      // the largest half extent
+    bool cullsFaces = false;   // every half extent at least 5 cm: faces out of a sweep's reach are left out
+};
+void SweepBox(const Sweep& s, const Box& box, Contact& best);
+inline void SweepBox(const Sweep& s, const btVector3& halfExtents, Contact& best) { SweepBox(s, Box(halfExtents), best); }
+// SweepBox for `count` sweeps against one box: best[i] ends as SweepBox(s[i], box,
+// best[i]) leaves it. The usual case (one face in reach decides) is worked out
+// four sweeps side by side; the rest go through SweepBox one by one.
+void SweepBoxes(const Sweep* s, Contact* best, int count, const Box& box);
 
 } // namespace engine::wheelcast
