@@ -413,6 +413,83 @@ Vectors4 Across(const btVector3& v0, const btVector3& v1, const btVector3& v2, c
     return {{r0, r1, r2}};
 }
 
+// Where the sweeps start and go, and how far they go and reach.
+struct Sweeps4 {
+    Vectors4 start, dir;
+    Float4 length, reach;
+};
+
+// SweepBoxFace on the face across axis kAxis on the side `sign`, for the lanes in
+// `single`: the lane bits it decides, their contacts kept. The axis is a constant
+// so the face's components stay in registers; its zeros are still multiplied.
+template <int kAxis>
+unsigned MeetFace(const Sweep* const (&s)[4], Contact* const (&best)[4], const Sweeps4& sweeps, const btVector3& h, float sign,
+                  unsigned single) {
+    constexpr int axis = kAxis;
+    const Vectors4& start = sweeps.start;
+    const Vectors4& dir = sweeps.dir;
+    const Float4 length = sweeps.length, reach = sweeps.reach;
+    auto scalars = [&](auto field) {
+        const float v[4] = {field(0), field(1), field(2), field(3)};
+        return Float4::Load(v);
+    };
+    const Float4 n[3] = {axis == 0 ? sign : 0.0f, axis == 1 ? sign : 0.0f, axis == 2 ? sign : 0.0f};
+    const Vectors4 axle = Across(s[0]->axle, s[1]->axle, s[2]->axle, s[3]->axle);
+    const Float4 radius = scalars([&](int l) { return s[l]->radius; });
+    const Float4 halfWidth = scalars([&](int l) { return s[l]->halfWidth; });
+    const Mask4 found = lanes::LaneMask(best[0]->found, best[1]->found, best[2]->found, best[3]->found);
+    const Float4 limit = Select(found, scalars([&](int l) { return best[l]->t; }), length);
+    const Float4 rate = Float4(sign) * dir.c[axis];
+    const Mask4 wall = -rate < wheel::kMinGroundNormalDot;
+    const Float4 dist0 = Float4(sign) * start.c[axis] - Float4(h[axis]);
+    const Mask4 outOfReach = dist0 - reach > limit * -rate;
+    // Support's reach and offset.
+    const Float4 a = n[0] * axle.c[0] + n[1] * axle.c[1] + n[2] * axle.c[2];
+    Float4 radial[3];
+    for (int k = 0; k < 3; ++k) radial[k] = n[k] - axle.c[k] * a;
+    const Float4 rl = Sqrt(radial[0] * radial[0] + radial[1] * radial[1] + radial[2] * radial[2]);
+    const Mask4 tilted = rl > 1e-6f;
+    const Float4 toRadius = radius / rl;
+    const Float4 side = a * 20.0f;
+    const Float4 across = halfWidth * Select(side > 1.0f, 1.0f, Select(side < -1.0f, -1.0f, side));
+    Float4 offset[3];
+    for (int k = 0; k < 3; ++k) offset[k] = Where(tilted, 0.0f - radial[k] * toRadius) - axle.c[k] * across;
+    const Float4 faceReach = radius * rl + halfWidth * Abs(a);
+    const Mask4 startsThrough = dist0 <= -faceReach;
+    const Float4 t = (dist0 - faceReach) / -rate;
+    const Mask4 before = t < 0.0f;
+    const Mask4 beyond = t > limit;
+    Float4 q[4];
+    Float4 reaching[3];
+    for (int k = 0; k < 3; ++k) reaching[k] = start.c[k] + dir.c[k] * t + offset[k];
+    const Float4 depth = n[0] * reaching[0] + n[1] * reaching[1] + n[2] * reaching[2] - Float4(h[axis]);
+    for (int k = 0; k < 3; ++k) q[k] = reaching[k] - n[k] * depth;
+    q[3] = 0.0f;
+    constexpr int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    const Mask4 off = (Abs(q[i]) > Float4(h[i])) | (Abs(q[j]) > Float4(h[j]));
+    // SweepBoxFace's returns in its order: a wall or a tyre through the plane or a
+    // contact off the face is undecided; out of reach or beyond the limit decides
+    // without a contact; the rest meet the face.
+    const Mask4 ahead = !(startsThrough | before); // met at t >= 0, from outside the plane
+    const Mask4 passed = !(wall | !(outOfReach | (ahead & beyond)));
+    const Mask4 meets = ahead & !(wall | outOfReach | beyond | off);
+    const unsigned passedLanes = LaneBits(passed) & single, meetingLanes = LaneBits(meets) & single;
+    if (meetingLanes != 0u) {
+        lanes::Transpose(q[0], q[1], q[2], q[3]);
+        float tl[4];
+        t.Store(tl);
+        btVector3 normal(0, 0, 0);
+        normal[axis] = sign;
+        for (int l = 0; l < 4; ++l) {
+            if (!((meetingLanes >> l) & 1u)) continue;
+            btVector3 point;
+            q[l].Store(point.m_floats);
+            Keep(*best[l], tl[l], point, normal, -1);
+        }
+    }
+    return passedLanes | meetingLanes;
+}
+
 // The lane bits of the sweeps this pass decided; their contacts are kept.
 unsigned SweepBoxFour(const Sweep* const (&s)[4], Contact* const (&best)[4], const Box& box) {
     if (!box.cullsFaces) return 0u;
@@ -466,68 +543,13 @@ unsigned SweepBoxFour(const Sweep* const (&s)[4], Contact* const (&best)[4], con
     int face = 0;
     while (face < 6 && !Any(inReach[face] & alone)) ++face;
     if (face == 6) return decided;
+    const Sweeps4 sweeps{start, dir, length, reach};
     const unsigned single = LaneBits(inReach[face] & alone);
-
-    // SweepBoxFace on that face.
-    const int axis = kFaceAxis[face];
-    const float sign = kFaceSign[face];
-    float nv[3] = {0.0f, 0.0f, 0.0f};
-    nv[axis] = sign;
-    const Float4 n[3] = {nv[0], nv[1], nv[2]};
-    const Vectors4 axle = Across(s[0]->axle, s[1]->axle, s[2]->axle, s[3]->axle);
-    const Float4 radius = scalars([&](int l) { return s[l]->radius; });
-    const Float4 halfWidth = scalars([&](int l) { return s[l]->halfWidth; });
-    const Mask4 found = lanes::LaneMask(best[0]->found, best[1]->found, best[2]->found, best[3]->found);
-    const Float4 limit = Select(found, scalars([&](int l) { return best[l]->t; }), length);
-    const Float4 rate = Float4(sign) * dir.c[axis];
-    const Mask4 wall = -rate < wheel::kMinGroundNormalDot;
-    const Float4 dist0 = Float4(sign) * start.c[axis] - Float4(h[axis]);
-    const Mask4 outOfReach = dist0 - reach > limit * -rate;
-    // Support's reach and offset.
-    const Float4 a = n[0] * axle.c[0] + n[1] * axle.c[1] + n[2] * axle.c[2];
-    Float4 radial[3];
-    for (int k = 0; k < 3; ++k) radial[k] = n[k] - axle.c[k] * a;
-    const Float4 rl = Sqrt(radial[0] * radial[0] + radial[1] * radial[1] + radial[2] * radial[2]);
-    const Mask4 tilted = rl > 1e-6f;
-    const Float4 toRadius = radius / rl;
-    const Float4 side = a * 20.0f;
-    const Float4 across = halfWidth * Select(side > 1.0f, 1.0f, Select(side < -1.0f, -1.0f, side));
-    Float4 offset[3];
-    for (int k = 0; k < 3; ++k) offset[k] = Where(tilted, 0.0f - radial[k] * toRadius) - axle.c[k] * across;
-    const Float4 faceReach = radius * rl + halfWidth * Abs(a);
-    const Mask4 startsThrough = dist0 <= -faceReach;
-    const Float4 t = (dist0 - faceReach) / -rate;
-    const Mask4 before = t < 0.0f;
-    const Mask4 beyond = t > limit;
-    Float4 q[4];
-    Float4 reaching[3];
-    for (int k = 0; k < 3; ++k) reaching[k] = start.c[k] + dir.c[k] * t + offset[k];
-    const Float4 depth = n[0] * reaching[0] + n[1] * reaching[1] + n[2] * reaching[2] - Float4(h[axis]);
-    for (int k = 0; k < 3; ++k) q[k] = reaching[k] - n[k] * depth;
-    q[3] = 0.0f;
-    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
-    const Mask4 off = (Abs(q[i]) > Float4(h[i])) | (Abs(q[j]) > Float4(h[j]));
-    // SweepBoxFace's returns in its order: a wall or a tyre through the plane or a
-    // contact off the face is undecided; out of reach or beyond the limit decides
-    // without a contact; the rest meet the face.
-    const Mask4 ahead = !(startsThrough | before); // met at t >= 0, from outside the plane
-    const Mask4 passed = !(wall | !(outOfReach | (ahead & beyond)));
-    const Mask4 meets = ahead & !(wall | outOfReach | beyond | off);
-    const unsigned passedLanes = LaneBits(passed) & single, meetingLanes = LaneBits(meets) & single;
-    if (meetingLanes != 0u) {
-        lanes::Transpose(q[0], q[1], q[2], q[3]);
-        float tl[4];
-        t.Store(tl);
-        btVector3 normal(0, 0, 0);
-        normal[axis] = sign;
-        for (int l = 0; l < 4; ++l) {
-            if (!((meetingLanes >> l) & 1u)) continue;
-            btVector3 point;
-            q[l].Store(point.m_floats);
-            Keep(*best[l], tl[l], point, normal, -1);
-        }
+    switch (kFaceAxis[face]) {
+    case 0: return decided | MeetFace<0>(s, best, sweeps, h, kFaceSign[face], single);
+    case 1: return decided | MeetFace<1>(s, best, sweeps, h, kFaceSign[face], single);
+    default: return decided | MeetFace<2>(s, best, sweeps, h, kFaceSign[face], single);
     }
-    return decided | passedLanes | meetingLanes;
 }
 
 } // namespace
