@@ -29,14 +29,24 @@ inline void FetchLines(const void* p, std::size_t bytes) {
 // next turn without following the handles. They are only ever fetched, never
 // read through, so one left pointing at storage gone or reused meanwhile costs
 // a useless request and changes nothing.
+//
+// The list sits in the part that notes it and is read on every turn, so an
+// entry is one word: the address above the low 16 bits, which hold the
+// length. Addresses past 48 bits (which this platform does not hand out
+// unasked) would come back wrong, which costs only a useless request.
 template <std::size_t N>
 class FetchList {
 public:
-    // Entry `slot` becomes the lines holding [p, p + bytes).
-    void Note(std::size_t slot, const void* p, std::size_t bytes = 1) { spans_[slot] = {p, static_cast<std::uint32_t>(bytes)}; }
+    // Entry `slot` becomes the lines holding [p, p + bytes); longer spans are
+    // asked for in their first 64 KiB.
+    void Note(std::size_t slot, const void* p, std::size_t bytes = 1) {
+        const std::uint64_t length = bytes < kLengthMask ? bytes : kLengthMask;
+        spans_[slot] = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)) << kLengthBits) | length;
+    }
     void Fetch() const {
-        for (const Span& s : spans_)
-            if (s.bytes) FetchLines(s.at, s.bytes);
+        for (const std::uint64_t s : spans_)
+            if (const std::size_t bytes = s & kLengthMask)
+                FetchLines(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(s >> kLengthBits)), bytes);
     }
     // Runs `note` unless the list was noted last for the same `key` (what the
     // addresses were found from) and the same `version` of the scene's
@@ -51,11 +61,9 @@ public:
     }
 
 private:
-    struct Span {
-        const void* at = nullptr;
-        std::uint32_t bytes = 0;
-    };
-    Span spans_[N] = {};
+    static constexpr unsigned kLengthBits = 16;
+    static constexpr std::uint64_t kLengthMask = (std::uint64_t{1} << kLengthBits) - 1;
+    std::uint64_t spans_[N] = {};
     const void* key_ = nullptr;
     std::uint64_t version_ = 0;
 };
