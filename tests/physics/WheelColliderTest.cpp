@@ -404,6 +404,62 @@ TEST_F(WheelColliderTest, WheelsMountedAtOtherAnglesAreSeatedOnTheirOwnFrames) {
     }
 }
 
+TEST_F(WheelColliderTest, AWheelTurnedOnItsMountAfterwardsIsCastOnItsNewFrame) {
+    // Wheels made alike and then turned on their mounts (the first of them too) must
+    // cast from their new frames exactly as a body's only wheel mounted so; made alike
+    // again, too. The body is kinematic, tilted and held still, so each step's casts
+    // depend on the frames alone.
+    const Quaternion plain = Quaternion::Identity();
+    const Quaternion camber = Quaternion::AngleAxis(12.0f, Vector3::Forward());
+    const Quaternion toe = Quaternion::AngleAxis(8.0f, Vector3::Up());
+    const std::vector<Quaternion> alike(4, plain);
+    const std::vector<Quaternion> turned = {toe, plain, camber, plain};
+    auto settings = [](int i, const Quaternion& mount) {
+        WheelSettings w;
+        w.mountPosition = Vector3(i % 2 == 0 ? -0.8f : 0.8f, 0.0f, i < 2 ? 1.2f : -1.2f);
+        w.mountRotation = mount;
+        w.radius = 0.35f;
+        w.suspensionDistance = 0.2f;
+        return w;
+    };
+    struct Scene {
+        PhysicsWorld world;
+        BodyId body;
+        std::vector<WheelId> wheels;
+        Scene() {
+            ColliderDesc floor;
+            floor.shape.size = {40.0f, 1.0f, 40.0f};
+            world.CreateCollider(floor, Pose{{0.0f, -0.5f, 0.0f}, Quaternion::Identity()});
+            BodyDesc bd;
+            bd.isKinematic = true;
+            body = world.CreateBody(bd, Pose{{0.3f, 0.47f, -0.2f}, Quaternion::AngleAxis(2.0f, Vector3::Right()) *
+                                                                     Quaternion::AngleAxis(25.0f, Vector3::Up())});
+        }
+    };
+    Scene changed;
+    for (int i = 0; i < 4; ++i) changed.wheels.push_back(changed.world.CreateWheel(changed.body, settings(i, plain), "test"));
+    changed.world.Step(0.02f);
+    for (const std::vector<Quaternion>* mounts : {&turned, &alike}) {
+        SCOPED_TRACE(mounts == &turned ? "turned" : "alike again");
+        for (int i = 0; i < 4; ++i)
+            changed.world.SetWheelSettings(changed.wheels[static_cast<std::size_t>(i)], settings(i, (*mounts)[static_cast<std::size_t>(i)]));
+        changed.world.Step(0.02f);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            Scene alone;
+            const WheelId b = alone.world.CreateWheel(alone.body, settings(i, (*mounts)[static_cast<std::size_t>(i)]), "test");
+            alone.world.Step(0.02f);
+            const WheelId a = changed.wheels[static_cast<std::size_t>(i)];
+            WheelGroundHit ha, hb;
+            ASSERT_TRUE(changed.world.GetWheelGroundHit(a, ha));
+            ASSERT_TRUE(alone.world.GetWheelGroundHit(b, hb));
+            EXPECT_TRUE(ha.point.x == hb.point.x && ha.point.y == hb.point.y && ha.point.z == hb.point.z);
+            EXPECT_TRUE(ha.forwardDir.x == hb.forwardDir.x && ha.forwardDir.y == hb.forwardDir.y && ha.forwardDir.z == hb.forwardDir.z);
+            EXPECT_EQ(changed.world.GetWheelSuspensionCompression(a), alone.world.GetWheelSuspensionCompression(b));
+        }
+    }
+}
+
 TEST_F(WheelColliderTest, SubStepsAreConfigurableAndAgree) {
     std::vector<float> speeds;
     for (int steps : {1, 4, 12}) {

@@ -758,13 +758,20 @@ void ComputeSprungMasses(WorldState& s, VehicleRecord& v) {
     v.sprungMassDirty = false;
     v.seatsValid = false; // seated with the wheels' old frames
     const BodyRecord& b = s.bodies[static_cast<std::size_t>(v.body)];
+    const WheelState* first = nullptr;
+    v.wheelsMountedAlike = true;
     for (std::uint32_t w : v.wheels) {
         WheelRecord& wr = s.wheels[w];
         const WheelSettings& ws = wr.settings;
-        wr.state.localTop = wr.mountTop - b.com;
-        wr.state.localUp = ws.mountRotation * Vector3::Up();
-        wr.state.localForward = ws.mountRotation * Vector3::Forward();
-        wr.state.localRight = ws.mountRotation * Vector3::Right();
+        WheelState& st = wr.state;
+        st.localTop = wr.mountTop - b.com;
+        st.localUp = ws.mountRotation * Vector3::Up();
+        st.localForward = ws.mountRotation * Vector3::Forward();
+        st.localRight = ws.mountRotation * Vector3::Right();
+        if (!first) first = &st;
+        else if (!SameBits(first->localUp, st.localUp) || !SameBits(first->localForward, st.localForward) ||
+                 !SameBits(first->localRight, st.localRight))
+            v.wheelsMountedAlike = false;
     }
     const float mass = b.desc.mass;
     int n = 0;
@@ -847,16 +854,35 @@ void FetchVehiclesAhead(const WorldState& s, std::size_t k) {
     }
 }
 
+// The step's working room for one vehicle at a time, grown only for a vehicle with
+// more wheels than any before it: a vehicle's step then only takes the pointers.
+struct VehicleScratch {
+    std::vector<const btCollisionObject*> candidates;
+    std::vector<WheelProbe> probes;
+    std::vector<AheadProbe> ahead;
+    std::vector<WheelProbe*> castList; // every wheel's probe and look-ahead
+    std::vector<TyreInput> tyreIn;
+    std::vector<TyreOutput> tyreOut;
+    std::vector<TyreScatter> tyreScatter;
+    std::size_t wheels = 0;
+
+    void Fit(std::size_t n) {
+        if (n <= wheels) return;
+        probes.resize(n);
+        ahead.resize(n);
+        castList.resize(2 * n);
+        tyreIn.resize(n);
+        tyreOut.resize(n);
+        tyreScatter.resize(n);
+        wheels = n;
+    }
+};
+
 } // namespace
 
 void WorldState::StepVehicles(float dt) {
-    static thread_local std::vector<const btCollisionObject*> candidates;
-    static thread_local std::vector<WheelProbe> probes;
-    static thread_local std::vector<AheadProbe> ahead;
-    static thread_local std::vector<WheelProbe*> castList;
-    static thread_local std::vector<TyreInput> tyreIn;
-    static thread_local std::vector<TyreOutput> tyreOut;
-    static thread_local std::vector<TyreScatter> tyreScatter;
+    static thread_local VehicleScratch scratch;
+    std::vector<const btCollisionObject*>& candidates = scratch.candidates;
     // Fewer vehicles stay in the caches from one step to the next.
     const bool fetchAhead = vehicles.size() >= kFetchAheadFrom;
     for (std::size_t k = 0; k < vehicles.size(); ++k) {
@@ -890,15 +916,16 @@ void WorldState::StepVehicles(float dt) {
         // One sweep per wheel, one broad-phase query for all of them. Each wheel's frame
         // is turned with the body here rather than read from its seat: reading the seat
         // would cost a cache line of every wheel's record, turning it a few instructions.
+        // Wheels mounted alike share their axes, turned once for them all.
         const PackedFrame frame = PackedFrame::Of(xf);
-        probes.resize(wheelCount);
-        ahead.resize(wheelCount);
-        WheelProbe* const probe = probes.data();
-        AheadProbe* const aheadOf = ahead.data();
+        const bool axesShared = v.wheelsMountedAlike;
+        Packed3 up, fwd0, right0;
+        scratch.Fit(wheelCount);
+        WheelProbe* const probe = scratch.probes.data();
+        AheadProbe* const aheadOf = scratch.ahead.data();
         // Convex things per wheel; meshes and terrains once for the whole vehicle.
-        // Room for every wheel's look-ahead too, so the first fast step does not grow it.
-        castList.clear();
-        castList.reserve(2 * wheelCount);
+        WheelProbe** const castList = scratch.castList.data();
+        int casts = 0;
         // The per-wheel vector arithmetic below is Packed3's: btVector3's operations,
         // one register per vector.
         const Packed3 linearVelocity = Packed3::Of(rb.getLinearVelocity());
@@ -920,9 +947,11 @@ void WorldState::StepVehicles(float dt) {
                 ws0.steerCos = std::cos(ws0.cachedSteer * Mathf::Deg2Rad);
                 ws0.steerSin = std::sin(ws0.cachedSteer * Mathf::Deg2Rad);
             }
-            const Packed3 up = frame.Turn(Packed3::Of(ws0.localUp));
-            const Packed3 fwd0 = frame.Turn(Packed3::Of(ws0.localForward));
-            const Packed3 right0 = frame.Turn(Packed3::Of(ws0.localRight));
+            if (i == 0 || !axesShared) {
+                up = frame.Turn(Packed3::Of(ws0.localUp));
+                fwd0 = frame.Turn(Packed3::Of(ws0.localForward));
+                right0 = frame.Turn(Packed3::Of(ws0.localRight));
+            }
             const Packed3 mountTop = frame.Apply(Packed3::Of(ws0.localTop));
             // Steering turns the wheel about its up: positive towards its right.
             p.forward = fwd0 * ws0.steerCos + right0 * ws0.steerSin;
@@ -953,7 +982,7 @@ void WorldState::StepVehicles(float dt) {
             AheadProbe& a = aheadOf[i];
             a.active = false;
             if (!ws.enabled) continue;
-            castList.push_back(&p);
+            castList[casts++] = &p;
             allMin = Min(allMin, boxMin);
             allMax = Max(allMax, boxMax);
             // Moving more than half a radius per step: look where the step ends too.
@@ -973,7 +1002,7 @@ void WorldState::StepVehicles(float dt) {
                 a.probe.collider = -1;
                 allMin = Min(allMin, aheadMin);
                 allMax = Max(allMax, aheadMax);
-                castList.push_back(&a.probe);
+                castList[casts++] = &a.probe;
             }
         }
         v.seatsValid = false; // the step moves what the seats were worked out from
@@ -988,23 +1017,19 @@ void WorldState::StepVehicles(float dt) {
                                         [&](const btBroadphaseProxy* proxy) { collect.process(proxy); });
         }
         for (const btCollisionObject* o : candidates) {
-            const int n = static_cast<int>(castList.size());
             if (o->getUserIndex() < 0) {
-                CastCompound(*this, o, castList.data(), n);
+                CastCompound(*this, o, castList, casts);
             } else if (IsConcave(o->getCollisionShape())) {
-                CastConcave(*this, v, o, castList.data(), n);
+                CastConcave(*this, v, o, castList, casts);
             } else {
-                CastOwnObject(*this, o, castList.data(), n);
+                CastOwnObject(*this, o, castList, casts);
             }
         }
 
         // The tyres are solved together once every wheel has its contact; each wheel
         // queues its tyre and where the force goes.
-        tyreIn.resize(wheelCount);
-        tyreOut.resize(wheelCount);
-        tyreScatter.resize(wheelCount);
-        TyreInput* const tyreInput = tyreIn.data();
-        TyreScatter* const scatter = tyreScatter.data();
+        TyreInput* const tyreInput = scratch.tyreIn.data();
+        TyreScatter* const scatter = scratch.tyreScatter.data();
         std::size_t tyres = 0;
         // The least body mass a tyre force is taken to move, whatever the wheel's sprung share.
         const float minMref = 0.05f * b.desc.mass / static_cast<float>(wheelCount);
@@ -1219,8 +1244,8 @@ void WorldState::StepVehicles(float dt) {
         }
 
         // All wheels share the step's sub-steps, so their tyres solve side by side.
-        SolveTyres(tyreInput, tyreOut.data(), static_cast<int>(tyres));
-        const TyreOutput* const solved = tyreOut.data();
+        TyreOutput* const solved = scratch.tyreOut.data();
+        SolveTyres(tyreInput, solved, static_cast<int>(tyres));
         for (std::size_t k = 0; k < tyres; ++k) {
             const TyreScatter& t = scatter[k];
             const TyreOutput& out = solved[k];

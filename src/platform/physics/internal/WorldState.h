@@ -171,6 +171,9 @@ struct alignas(64) VehicleRecord {
     // The body's transform and pose its wheels' seats were worked out at; anything
     // else they depend on (settings, wheels added or taken, a step) clears the flag.
     bool seatsValid = false;
+    // Every wheel's axes in the body's frame have the same bits (made with them, when
+    // the sprung masses are worked out): the step turns them once for all wheels.
+    bool wheelsMountedAlike = false;
     int body = -1;
     std::vector<std::uint32_t> wheels;
     float speedThreshold = 5.0f;
