@@ -42,11 +42,13 @@ struct ColliderRecord {
 
 // With many cars a record is a cold line wherever it is read. What a handle's check
 // and the getters called every frame read (the pose, the Bullet body, the vehicle
-// slot the wheel poses go through) come first, on the record's first line.
+// slot the wheel poses go through) come first, on the record's first line, with
+// the group the wheel step asks for.
 struct alignas(64) BodyRecord {
     std::uint32_t generation = 0;
     bool alive = false;
     int vehicle = -1;           // slot in WorldState::vehicles
+    std::uint32_t group = 0;    // see PhysicsWorld::SetBodyGroup
     std::unique_ptr<btRigidBody> rb;
     Pose pose, previousPose;    // object frame at the last and the one before
     Vector3 com;                // object frame
@@ -66,7 +68,6 @@ struct alignas(64) BodyRecord {
     Pose kinematicTarget;
     btVector3 preStepVelocity{0, 0, 0}, preStepAngularVelocity{0, 0, 0};
     bool reportedBadInput = false;
-    std::uint32_t group = 0;
     std::uint32_t layerBits = 0;     // layers of its active colliders
     std::uint32_t collidesWith = 0;  // union of what they collide with
     float minHalfExtent = 0.5f;
