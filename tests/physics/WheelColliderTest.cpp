@@ -5,6 +5,7 @@
 
 #include "platform/math/Mathf.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,6 +269,67 @@ TEST_F(WheelColliderTest, WheelsOnAMovingTurningPlatformRideItAndReportItsCollid
     }
 }
 
+TEST_F(WheelColliderTest, WheelsMeetAGroundBoxAsItIsAfterItMovesChangesOrIsReplaced) {
+    // A ground box of its own is met step after step; each change below, made between
+    // steps to the box the wheels stand on, must show in the next step's hits.
+    ColliderDesc ground;
+    ground.shape.size = {40.0f, 1.0f, 40.0f};
+    ColliderId floor = world().CreateCollider(ground, At({0, -0.5f, 0}));
+    FourWheelRigSettings settings;
+    settings.sleepThreshold = 0.0f;
+    auto rig = Rig({0, 0.5f, 0}, settings); // the tyres reach from y = 0.16 down to -0.04
+    world().SetKinematic(rig->body(), true);
+    const Quaternion tilt = Quaternion::AngleAxis(2.0f, Vector3::Forward());
+    auto resize = [&](float height) {
+        ShapeDesc shape = ground.shape;
+        shape.size.y = height;
+        ASSERT_TRUE(world().SetColliderShape(floor, shape));
+    };
+    auto replace = [&](float height, const Pose& pose) {
+        world().DestroyCollider(floor);
+        ColliderDesc d = ground;
+        d.shape.size.y = height;
+        floor = world().CreateCollider(d, pose);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool grounded;
+        float centre, height; // of the box, on the y axis
+        Quaternion turn;
+    };
+    const Case cases[] = {
+        {"as made", [] {}, true, -0.5f, 1.0f, Quaternion::Identity()},
+        {"unchanged", [] {}, true, -0.5f, 1.0f, Quaternion::Identity()},
+        {"raised", [&] { world().SetColliderPose(floor, At({0, -0.4f, 0})); }, true, -0.4f, 1.0f, Quaternion::Identity()},
+        {"made taller", [&] { resize(1.1f); }, true, -0.4f, 1.1f, Quaternion::Identity()},
+        {"tilted", [&] { world().SetColliderPose(floor, At({0, -0.5f, 0}, tilt)); }, true, -0.5f, 1.1f, tilt},
+        {"dropped out of reach", [&] { world().SetColliderPose(floor, At({0, -1.5f, 0})); }, false, 0.0f, 0.0f, Quaternion::Identity()},
+        {"put back", [&] { world().SetColliderPose(floor, At({0, -0.45f, 0})); }, true, -0.45f, 1.1f, Quaternion::Identity()},
+        {"replaced", [&] { replace(1.0f, At({0, -0.45f, 0})); }, true, -0.45f, 1.0f, Quaternion::Identity()},
+        {"replaced, taller, same place", [&] { replace(1.2f, At({0, -0.45f, 0})); }, true, -0.45f, 1.2f, Quaternion::Identity()},
+        {"replaced beside the car", [&] { replace(1.0f, At({30.0f, -0.45f, 0})); }, false, 0.0f, 0.0f, Quaternion::Identity()},
+        {"replaced under it again", [&] { replace(1.0f, At({0, -0.45f, 0})); }, true, -0.45f, 1.0f, Quaternion::Identity()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        Step(1);
+        const Vector3 up = c.turn * Vector3::Up();
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            WheelGroundHit h;
+            ASSERT_EQ(world().GetWheelGroundHit(rig->wheel(i), h), c.grounded);
+            if (!c.grounded) continue;
+            EXPECT_EQ(h.collider, floor);
+            EXPECT_NEAR(h.normal.x, up.x, 1e-5f);
+            EXPECT_NEAR(h.normal.y, up.y, 1e-5f);
+            // On the box's top face, half its height above its centre along its up.
+            EXPECT_NEAR(Vector3::Dot(h.point - Vector3(0, c.centre, 0), up), 0.5f * c.height, 1e-4f);
+        }
+    }
+}
+
 TEST_F(WheelColliderTest, PoseQueriesFollowEveryChangeMadeBetweenSteps) {
     // Two identical worlds; one is asked where its wheels are before the change, the
     // other only after it. Their answers after the change must not differ in a bit.
@@ -285,7 +347,7 @@ TEST_F(WheelColliderTest, PoseQueriesFollowEveryChangeMadeBetweenSteps) {
         {"a wheel moved on its mount", [](PhysicsWorld& w, const FourWheelRig& r) {
              WheelSettings s = *w.GetWheelSettings(r.wheel(0));
              s.center.y += 0.05f;
-             s.mountRotation = Quaternion::AngleAxis(5.0f, Vector3::Forward());
+             s.mountRotation = Quaternion::AngleAxis(2.0f, Vector3::Forward());
              w.SetWheelSettings(r.wheel(0), s);
          }},
         {"a longer suspension", [](PhysicsWorld& w, const FourWheelRig& r) {

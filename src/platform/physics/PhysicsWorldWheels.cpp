@@ -350,31 +350,50 @@ bool IsConcave(const btCollisionShape* shape) {
 
 // A collider with an object of its own (static ground, a trigger-free prop) as all
 // the probes of a vehicle meet it: its box, inverse transform, box size and whether
-// the wheels' layer may touch it are worked out once for them all.
-void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* const* probes, int n) {
-    btVector3 aabbMin, aabbMax;
+// the wheels' layer may touch it are worked out once for them all; a box's are kept
+// from step to step while it stays as it was (`frames`).
+void CastOwnObject(const WorldState& s, BoxObjectFrames& frames, const btCollisionObject* o, WheelProbe* const* probes, int n) {
     const btCollisionShape* shape = o->getCollisionShape();
     const btTransform& xf = o->getWorldTransform();
-    shape->getAabb(xf, aabbMin, aabbMax);
     const int collider = o->getUserIndex();
-    const bool box = shape->getShapeType() == BOX_SHAPE_PROXYTYPE;
-    // getHalfExtentsWithMargin's sum, with one call for its three margins.
-    const float margin = box ? shape->getMargin() : 0.0f;
-    const wheelcast::Box boxShape(box ? static_cast<const btBoxShape*>(shape)->getHalfExtentsWithoutMargin() + btVector3(margin, margin, margin)
-                                      : btVector3(0, 0, 0));
-    bool inverted = false;
-    btTransform inverse;
-    PackedFrame toShape, fromShape; // a box's: `inverse` and `xf`
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+        btVector3 aabbMin, aabbMax;
+        shape->getAabb(xf, aabbMin, aabbMax);
+        bool inverted = false;
+        btTransform inverse;
+        TurnCache dirs, axles;
+        NormalCache normals;
+        int layer = -1;
+        bool mayTouch = false;
+        for (int i = 0; i < n; ++i) {
+            WheelProbe& p = *probes[i];
+            if (!Overlaps(aabbMin, aabbMax, p.aabbMin, p.aabbMax)) continue;
+            if (p.layer != layer) {
+                layer = p.layer;
+                mayTouch = WheelMayTouch(s, collider, layer);
+            }
+            if (!mayTouch) continue;
+            if (!inverted) {
+                inverse = xf.inverse();
+                inverted = true;
+            }
+            CastShape(p, LocalSweep(p, inverse, dirs, axles), o, shape, xf, collider, normals);
+        }
+        return;
+    }
+    const BoxObjectFrame& frame = frames.For(collider, static_cast<const btBoxShape*>(shape), xf);
+    const PackedFrame& toShape = frame.toShape;
+    const PackedFrame& fromShape = frame.fromShape;
     TurnCache dirs, axles;
     NormalCache normals;
-    // A box's probes go four at a time (wheelcast::SweepBoxes), each with its sweep
-    // in the box's frame and what it has met so far.
+    // The probes go four at a time (wheelcast::SweepBoxes), each with its sweep in the
+    // box's frame and what it has met so far.
     wheelcast::Sweep local[4];
     wheelcast::Contact met[4];
     WheelProbe* pending[4];
     int waiting = 0;
     auto sweepWaiting = [&] {
-        wheelcast::SweepBoxes(local, met, waiting, boxShape);
+        wheelcast::SweepBoxes(local, met, waiting, frame.box);
         for (int k = 0; k < waiting; ++k) {
             WheelProbe& p = *pending[k];
             const wheelcast::Contact& c = met[k];
@@ -385,7 +404,7 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
     };
     int layer = -1;
     bool mayTouch = false;
-    const Packed3 boxMin = Packed3::Of(aabbMin), boxMax = Packed3::Of(aabbMax);
+    const Packed3 boxMin = Packed3::Of(frame.aabbMin), boxMax = Packed3::Of(frame.aabbMax);
     for (int i = 0; i < n; ++i) {
         WheelProbe& p = *probes[i];
         // Overlaps(), the six comparisons at once.
@@ -395,18 +414,6 @@ void CastOwnObject(const WorldState& s, const btCollisionObject* o, WheelProbe* 
             mayTouch = WheelMayTouch(s, collider, layer);
         }
         if (!mayTouch) continue;
-        if (!inverted) {
-            inverse = xf.inverse();
-            if (box) {
-                toShape = PackedFrame::Of(inverse);
-                fromShape = PackedFrame::Of(xf);
-            }
-            inverted = true;
-        }
-        if (!box) {
-            CastShape(p, LocalSweep(p, inverse, dirs, axles), o, shape, xf, collider, normals);
-            continue;
-        }
         // CastShape's box case, written out: every wheel on a box (a road, a ramp)
         // comes here every step, so the sweep is turned into the box's frame in
         // place, and the box meets the sweeps four at a time without the shape dispatch.
@@ -1022,7 +1029,7 @@ void WorldState::StepVehicles(float dt) {
             } else if (IsConcave(o->getCollisionShape())) {
                 CastConcave(*this, v, o, castList, casts);
             } else {
-                CastOwnObject(*this, o, castList, casts);
+                CastOwnObject(*this, boxFrames, o, castList, casts);
             }
         }
 

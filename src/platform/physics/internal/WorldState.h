@@ -3,6 +3,7 @@
 // physics back end includes this.
 #include "platform/physics/PhysicsDescs.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/internal/BoxObjectFrame.h"
 #include "platform/physics/internal/BulletConvert.h"
 #include "platform/physics/internal/ShapeBuilder.h"
 #include "platform/physics/internal/SolverWorld.h"
@@ -252,6 +253,9 @@ struct WorldState {
     };
     std::vector<PairEntry> pairsNow, pairsBefore;
     std::vector<WorldContact> pointsNow;
+
+    // The wheel casts' frames of the boxes with objects of their own, kept between steps.
+    BoxObjectFrames boxFrames;
 
     // ---- look-ups ----
     // The live record a handle names; null for an empty or stale handle. Inline:
