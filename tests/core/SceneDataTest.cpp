@@ -159,6 +159,10 @@ TEST_F(SceneData, OneReceiverEventFollowsItsReceiver) {
     b->GetComponent<Stage>()->Push(7);
     EXPECT_FLOAT_EQ(clutchOf(a)->received, 5.0f); // each copy reaches its own clutch
     EXPECT_FLOAT_EQ(clutchOf(b)->received, 7.0f);
+    // Copying a live car only reads its events: the original keeps its direct call.
+    ASSERT_TRUE(a->GetComponent<Stage>()->outputEvent.CallsDirectly());
+    SceneSerializer::Copy(*a, engine->scene());
+    EXPECT_TRUE(a->GetComponent<Stage>()->outputEvent.CallsDirectly());
 
     struct Case {
         const char* name;

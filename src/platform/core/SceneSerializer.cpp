@@ -11,6 +11,8 @@
 #include "platform/core/SerializedEvent.h"
 #include "platform/core/Template.h"
 
+#include <utility>
+
 namespace engine {
 namespace {
 
@@ -153,7 +155,8 @@ public:
 
     void Event(const char* name, EventField& event) override {
         Json arr = Json::array();
-        for (auto& r : event.receivers()) {
+        // Read only: taking the receivers to change them would drop the event's direct call.
+        for (const auto& r : std::as_const(event).receivers()) {
             Json e = Json::object();
             e["target"] = RefJson(r.target.GetObject());
             e["call"] = r.call;

@@ -110,7 +110,8 @@ protected:
     // Where the root's frame step reads beyond itself (the parts' fields it
     // gathers), asked for a few entries ahead by the frame's walk. First, so
     // that it lies on the lines the walk asks for of the root before it asks
-    // for these; 3 whole lines, so the fields after it keep their grouping.
+    // for these. Its size moves every field after it: the groupings noted
+    // below and in the controller hold with 11 entries of one word each.
     static constexpr std::size_t kPartLineSlots = 11;
     engine::FetchList<kPartLineSlots> _partLines;
     engine::Ref<TORVA_Settings> _TORVASettings;
