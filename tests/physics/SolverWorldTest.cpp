@@ -233,3 +233,96 @@ TEST(SolverWorld, StepsEveryKindOfIslandAsBulletsOwnWorldDoes) {
         EXPECT_GT(spin, 1.0f);
     }
 }
+
+namespace {
+// Compound bodies of every kind the box update meets, the same in both worlds.
+struct CompoundWorld {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    btBoxShape box{btVector3(0.9f, 0.3f, 0.5f)};
+    btSphereShape ball{0.4f};
+    btBoxShape huge{btVector3(1e7f, 1, 1)};
+    std::vector<std::unique_ptr<btCompoundShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+    explicit CompoundWorld(bool ours) {
+        if (ours) {
+            auto* s = new ImpulseSolver;
+            solver.reset(s);
+            world = std::make_unique<SolverWorld>(&dispatcher, &broadphase, s, &configuration);
+        } else {
+            solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+            world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &configuration);
+        }
+        world->setGravity(btVector3(0, -9.81f, 0));
+        // Two children off the centre and turned; the same with another margin; no
+        // child at all; a child far too large for a moving body.
+        const btTransform offCentre(btQuaternion(btVector3(0.3f, 1, 0.2f).normalized(), 0.7f), btVector3(0.25f, -0.1f, 1.3f));
+        for (int kind = 0; kind < 4; ++kind) {
+            auto shape = std::make_unique<btCompoundShape>(true, 0);
+            if (kind <= 1) {
+                shape->addChildShape(offCentre, &box);
+                shape->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(-0.6f, 0.2f, -0.9f)), &ball);
+            }
+            if (kind == 1) shape->setMargin(0.07f);
+            if (kind == 3) shape->addChildShape(btTransform::getIdentity(), &huge);
+            shapes.push_back(std::move(shape));
+        }
+        // Each shape on a falling, tumbling body; the first two also on a kinematic one.
+        for (int i = 0; i < 6; ++i) {
+            btCompoundShape* shape = shapes[static_cast<std::size_t>(i < 4 ? i : i - 4)].get();
+            btVector3 inertia(1, 1, 1);
+            auto body = std::make_unique<btRigidBody>(i < 4 ? 3.0f : 0.0f, nullptr, shape, inertia);
+            const btQuaternion turn(btVector3(1, 0.4f * i, -0.3f).normalized(), 0.37f + 0.9f * i);
+            body->setWorldTransform(btTransform(turn, btVector3(7.3f * i - 11.1f, 40.0f + 0.7f * i, 3.9f - 1.3f * i)));
+            if (i < 4) {
+                body->setAngularVelocity(btVector3(1.7f, -0.4f * i, 2.3f));
+                body->setLinearVelocity(btVector3(0.3f * i, 1.1f, -2.0f));
+            } else {
+                body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                body->setActivationState(DISABLE_DEACTIVATION);
+            }
+            world->addRigidBody(body.get());
+            bodies.push_back(std::move(body));
+        }
+    }
+    ~CompoundWorld() {
+        for (auto& b : bodies) world->removeRigidBody(b.get());
+    }
+    void Step(int step) {
+        // The kinematic bodies are moved from outside, along and around.
+        for (std::size_t i = 4; i < bodies.size(); ++i) {
+            btTransform t = bodies[i]->getWorldTransform();
+            t.setOrigin(t.getOrigin() + btVector3(0.05f, 0.01f * static_cast<float>(step % 7), -0.03f));
+            t.setRotation(t.getRotation() * btQuaternion(btVector3(0, 1, 0), 0.02f));
+            bodies[i]->setWorldTransform(t);
+        }
+        world->stepSimulation(kStep, 0, kStep);
+    }
+};
+
+bool SameBoxBits(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
+    return std::memcmp(a.m_aabbMin.m_floats, b.m_aabbMin.m_floats, 3 * sizeof(float)) == 0 &&
+           std::memcmp(a.m_aabbMax.m_floats, b.m_aabbMax.m_floats, 3 * sizeof(float)) == 0;
+}
+} // namespace
+
+TEST(SolverWorld, GivesCompoundBodiesBulletsOwnBoxes) {
+    CompoundWorld bullet(false), ours(true);
+    for (int step = 0; step < 120; ++step) {
+        bullet.Step(step);
+        ours.Step(step);
+        for (std::size_t i = 0; i < ours.bodies.size(); ++i) {
+            SCOPED_TRACE(i);
+            const btRigidBody& b = *bullet.bodies[i];
+            const btRigidBody& o = *ours.bodies[i];
+            ASSERT_TRUE(SameBoxBits(*b.getBroadphaseHandle(), *o.getBroadphaseHandle())) << "at step " << step;
+            ASSERT_EQ(b.getActivationState(), o.getActivationState()) << "at step " << step;
+        }
+    }
+    // The body with the oversized child was taken out of the simulation, as Bullet does.
+    EXPECT_EQ(ours.bodies[3]->getActivationState(), DISABLE_SIMULATION);
+}

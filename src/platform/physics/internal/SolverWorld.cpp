@@ -535,6 +535,64 @@ void FetchBoxUpdateAhead(const btAlignedObjectArray<btCollisionObject*>& objects
 }
 } // namespace
 
+namespace {
+// What btCompoundShape::getAabb reads of the shape besides its margin.
+struct CompoundLocalBox : btCompoundShape {
+    static const btVector3& Min(const btCompoundShape& s) { return s.*(&CompoundLocalBox::m_localAabbMin); }
+    static const btVector3& Max(const btCompoundShape& s) { return s.*(&CompoundLocalBox::m_localAabbMax); }
+};
+
+// btCompoundShape::getAabb at transform t, from its half extents (with the margin)
+// and centre, which do not depend on t: the same operations in the same order.
+void CompoundAabb(const btVector3& half, const btVector3& centre, const btTransform& t, btVector3& lo, btVector3& hi) {
+    const btMatrix3x3 turned = t.getBasis().absolute();
+    const btVector3 at = t(centre);
+    const btVector3 extent = half.dot3(turned[0], turned[1], turned[2]);
+    lo = at - extent;
+    hi = at + extent;
+}
+} // namespace
+
+void SolverWorld::UpdateBox(btCollisionObject* o) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
+        updateSingleAabb(o);
+        return;
+    }
+    // Bullet's updateSingleAabb for a body's compound: the shape's box is made for
+    // the transform and, moving continuously, the predicted one, with one look at
+    // the shape for both instead of two virtual calls with three margin calls each.
+    const auto& compound = static_cast<const btCompoundShape&>(*shape);
+    btVector3 half = btScalar(0.5) * (CompoundLocalBox::Max(compound) - CompoundLocalBox::Min(compound));
+    btVector3 centre = btScalar(0.5) * (CompoundLocalBox::Max(compound) + CompoundLocalBox::Min(compound));
+    if (compound.getNumChildShapes() == 0) {
+        half.setValue(0, 0, 0);
+        centre.setValue(0, 0, 0);
+    }
+    const btScalar margin = compound.getMargin();
+    half += btVector3(margin, margin, margin);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    btVector3 lo, hi;
+    CompoundAabb(half, centre, o->getWorldTransform(), lo, hi);
+    lo -= threshold;
+    hi += threshold;
+    if (getDispatchInfo().m_useContinuous && o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject()) {
+        btVector3 lo2, hi2;
+        CompoundAabb(half, centre, o->getInterpolationWorldTransform(), lo2, hi2);
+        lo2 -= threshold;
+        hi2 += threshold;
+        lo.setMin(lo2);
+        hi.setMax(hi2);
+    }
+    // A box too large for a moving object: Bullet's own call takes the object out
+    // of the simulation and says so.
+    if (!o->isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) {
+        updateSingleAabb(o);
+        return;
+    }
+    m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+}
+
 void SolverWorld::updateAabbs() {
     for (int i = 0; i < staticAdded_.size(); ++i) updateSingleAabb(staticAdded_[i]);
     staticAdded_.resize(0);
@@ -543,7 +601,7 @@ void SolverWorld::updateAabbs() {
     for (int i = 0; i < movable_.size(); ++i) {
         if (fetchAhead) FetchBoxUpdateAhead(movable_, i, treeProxies_);
         btCollisionObject* o = movable_[i];
-        if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+        if (m_forceUpdateAllAabbs || o->isActive()) UpdateBox(o);
     }
 }
 

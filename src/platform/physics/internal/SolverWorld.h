@@ -48,6 +48,9 @@ protected:
 // Bodies' motion is predicted and integrated as Bullet does, with their rotation
 // worked out of the basis once (KnownTurns) instead of at each use.
 //
+// A moving compound's box is made as Bullet's updateSingleAabb makes it, with
+// the shape's part worked out once for both of the boxes it takes.
+//
 // Bullet's damping is left out where it is zero (the physics world applies drag
 // itself), and only bodies with continuous collision detection work out where
 // they would go for predictive contacts.
@@ -83,6 +86,7 @@ private:
     IslandManager* islandManager_;
     ImpulseSolver* solver_;
     bool EveryBodyAlone() const;
+    void UpdateBox(btCollisionObject* object); // updateSingleAabb, with a compound's box made in place
     void Forget(btCollisionObject* object);
     void Reorder();
     btAlignedObjectArray<btCollisionObject*> staticAdded_; // boxes due in the next step
