@@ -840,22 +840,23 @@ btVector3 GroundVelocity(const WorldState& s, int body, const btVector3& at) {
     return rb.getVelocityInLocalPoint(at - rb.getCenterOfMassPosition());
 }
 
-// What the step of vehicle k + 1 reads, asked for in stages while vehicle k is
+// What the step of vehicle k + 2 reads, asked for in stages while vehicle k is
 // stepped: each stage follows pointers the stage before brought in, so every
-// request is for an address already known. Vehicle k + 3's record; k + 2's wheel
-// list, body record and constraint; k + 1's rigid body and what the step reads
-// of its wheel records.
+// request is for an address already known. Vehicle k + 4's record; k + 3's wheel
+// list, body record and constraint; k + 2's rigid body and what the step reads
+// of its wheel records. Asked for only one vehicle ahead, the wheel records were
+// often still on their way when their step began.
 void FetchVehiclesAhead(const WorldState& s, std::size_t k) {
     const std::size_t n = s.vehicles.size();
-    if (k + 3 < n) FetchLines(&s.vehicles[k + 3], kVehicleStepBytes);
-    if (k + 2 < n && s.vehicles[k + 2].alive) {
-        const VehicleRecord& v = s.vehicles[k + 2];
+    if (k + 4 < n) FetchLines(&s.vehicles[k + 4], kVehicleStepBytes);
+    if (k + 3 < n && s.vehicles[k + 3].alive) {
+        const VehicleRecord& v = s.vehicles[k + 3];
         FetchLines(v.wheels.data(), v.wheels.size() * sizeof(std::uint32_t));
         FetchLines(&s.bodies[static_cast<std::size_t>(v.body)], sizeof(BodyRecord));
         FetchLines(v.constraint.get(), sizeof(VehicleConstraint));
     }
-    if (k + 1 < n && s.vehicles[k + 1].alive) {
-        const VehicleRecord& v = s.vehicles[k + 1];
+    if (k + 2 < n && s.vehicles[k + 2].alive) {
+        const VehicleRecord& v = s.vehicles[k + 2];
         FetchLines(s.bodies[static_cast<std::size_t>(v.body)].rb.get(), sizeof(btRigidBody));
         for (std::uint32_t w : v.wheels) FetchLines(&s.wheels[w], kWheelStepBytes);
     }
