@@ -23,12 +23,28 @@ namespace {
 constexpr btScalar kStep = 0.02f;
 constexpr int kMeetAt = 250; // the step two bodies meet in the air
 
-struct World {
+// The physics world's dynamics world (`ours`) or Bullet's own, with the same
+// collision set-up, so one test can step the same bodies in both.
+struct DynamicsWorld {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+    explicit DynamicsWorld(bool ours) {
+        if (ours) {
+            auto* s = new ImpulseSolver;
+            solver.reset(s);
+            world = std::make_unique<SolverWorld>(&dispatcher, &broadphase, s, &configuration);
+        } else {
+            solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+            world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &configuration);
+        }
+    }
+};
+
+struct World : DynamicsWorld {
     btBoxShape groundShape{btVector3(50, 1, 50)};
     btBoxShape boxShape{btVector3(0.9f, 0.3f, 0.5f)};
     std::unique_ptr<btRigidBody> ground;
@@ -44,15 +60,7 @@ struct World {
 
     btScalar lift = 0; // of every body, apart from the ground and the props, which also stand further apart then
 
-    World(bool ours, int batchSize, bool apart) : lift(apart ? 500.0f : 0.0f) {
-        if (ours) {
-            auto* s = new ImpulseSolver;
-            solver.reset(s);
-            world = std::make_unique<SolverWorld>(&dispatcher, &broadphase, s, &configuration);
-        } else {
-            solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-            world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &configuration);
-        }
+    World(bool ours, int batchSize, bool apart) : DynamicsWorld(ours), lift(apart ? 500.0f : 0.0f) {
         world->setGravity(btVector3(0, -9.81f, 0));
         world->getSolverInfo().m_numIterations = 10;
         world->getSolverInfo().m_minimumSolverBatchSize = batchSize;
@@ -236,27 +244,14 @@ TEST(SolverWorld, StepsEveryKindOfIslandAsBulletsOwnWorldDoes) {
 
 namespace {
 // Compound bodies of every kind the box update meets, the same in both worlds.
-struct CompoundWorld {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+struct CompoundWorld : DynamicsWorld {
     btBoxShape box{btVector3(0.9f, 0.3f, 0.5f)};
     btSphereShape ball{0.4f};
     btBoxShape huge{btVector3(1e7f, 1, 1)};
     std::vector<std::unique_ptr<btCompoundShape>> shapes;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 
-    explicit CompoundWorld(bool ours) {
-        if (ours) {
-            auto* s = new ImpulseSolver;
-            solver.reset(s);
-            world = std::make_unique<SolverWorld>(&dispatcher, &broadphase, s, &configuration);
-        } else {
-            solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-            world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &configuration);
-        }
+    explicit CompoundWorld(bool ours) : DynamicsWorld(ours) {
         world->setGravity(btVector3(0, -9.81f, 0));
         // Two children off the centre and turned; the same with another margin; no
         // child at all; a child far too large for a moving body.

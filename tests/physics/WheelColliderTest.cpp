@@ -403,6 +403,25 @@ TEST_F(WheelColliderTest, PoseQueriesFollowEveryChangeMadeBetweenSteps) {
     }
 }
 
+namespace {
+// A floor and a kinematic body held still above it, tilted so that the body's turn
+// of each wheel's frame counts: each step's casts depend on the wheels' frames alone.
+struct StillTiltedBody {
+    PhysicsWorld world;
+    BodyId body;
+    std::vector<WheelId> wheels;
+    StillTiltedBody() {
+        ColliderDesc floor;
+        floor.shape.size = {40.0f, 1.0f, 40.0f};
+        world.CreateCollider(floor, Pose{{0.0f, -0.5f, 0.0f}, Quaternion::Identity()});
+        BodyDesc bd;
+        bd.isKinematic = true;
+        body = world.CreateBody(bd, Pose{{0.3f, 0.47f, -0.2f}, Quaternion::AngleAxis(2.0f, Vector3::Right()) *
+                                                                 Quaternion::AngleAxis(25.0f, Vector3::Up())});
+    }
+};
+} // namespace
+
 TEST_F(WheelColliderTest, WheelsMountedAtOtherAnglesAreSeatedOnTheirOwnFrames) {
     // The wheels of a body that are mounted alike share the turn of their frame into
     // the world; one mounted otherwise, wherever it comes in the body's list, must be
@@ -413,19 +432,8 @@ TEST_F(WheelColliderTest, WheelsMountedAtOtherAnglesAreSeatedOnTheirOwnFrames) {
     const Quaternion toe = Quaternion::AngleAxis(8.0f, Vector3::Up());
     const Quaternion mounts[] = {plain, plain, camber, camber, toe, plain};
     constexpr int kWheels = static_cast<int>(std::size(mounts));
-    struct Scene {
-        PhysicsWorld world;
-        BodyId body;
-        std::vector<WheelId> wheels;
+    struct Scene : StillTiltedBody {
         Scene(const Quaternion* mounts, int first, int count) {
-            ColliderDesc floor;
-            floor.shape.size = {40.0f, 1.0f, 40.0f};
-            world.CreateCollider(floor, Pose{{0.0f, -0.5f, 0.0f}, Quaternion::Identity()});
-            BodyDesc bd;
-            bd.isKinematic = true;
-            // Tilted, so the body's turn of each frame counts.
-            body = world.CreateBody(bd, Pose{{0.3f, 0.47f, -0.2f}, Quaternion::AngleAxis(2.0f, Vector3::Right()) *
-                                                                     Quaternion::AngleAxis(25.0f, Vector3::Up())});
             for (int i = first; i < first + count; ++i) {
                 WheelSettings w;
                 w.mountPosition = Vector3(i % 2 == 0 ? -0.8f : 0.8f, 0.0f, 1.2f * static_cast<float>(i / 2) - 1.2f);
@@ -484,20 +492,7 @@ TEST_F(WheelColliderTest, AWheelTurnedOnItsMountAfterwardsIsCastOnItsNewFrame) {
         w.suspensionDistance = 0.2f;
         return w;
     };
-    struct Scene {
-        PhysicsWorld world;
-        BodyId body;
-        std::vector<WheelId> wheels;
-        Scene() {
-            ColliderDesc floor;
-            floor.shape.size = {40.0f, 1.0f, 40.0f};
-            world.CreateCollider(floor, Pose{{0.0f, -0.5f, 0.0f}, Quaternion::Identity()});
-            BodyDesc bd;
-            bd.isKinematic = true;
-            body = world.CreateBody(bd, Pose{{0.3f, 0.47f, -0.2f}, Quaternion::AngleAxis(2.0f, Vector3::Right()) *
-                                                                     Quaternion::AngleAxis(25.0f, Vector3::Up())});
-        }
-    };
+    using Scene = StillTiltedBody;
     Scene changed;
     for (int i = 0; i < 4; ++i) changed.wheels.push_back(changed.world.CreateWheel(changed.body, settings(i, plain), "test"));
     changed.world.Step(0.02f);
