@@ -250,6 +250,11 @@ struct BareBodyScene : BulletWorld {
 void Ours(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     SedanScene scene(n);
+    // Without the template the scene would time an empty world and report it as cars.
+    if (static_cast<int>(scene.inputs.size()) != n) {
+        state.SkipWithError("\"templates/Sedan\" did not load: check the assets folder (TORVA_ASSETS_PATH)");
+        return;
+    }
     std::size_t allocations = 0;
     double physics = 0.0;
     for (auto _ : state) {
