@@ -8,6 +8,15 @@
 #include <cmath>
 #include <memory>
 
+// A large static box in `world` whose top face is at y = top; for tests that
+// build worlds of their own beside the fixture's.
+inline engine::ColliderId CreateFloor(engine::PhysicsWorld& world, float top = 0.0f, float size = 400.0f) {
+    engine::ColliderDesc d;
+    d.shape.type = engine::ShapeType::Box;
+    d.shape.size = {size, 1.0f, size};
+    return world.CreateCollider(d, engine::Pose{{0.0f, top - 0.5f, 0.0f}, engine::Quaternion::Identity()});
+}
+
 // A real Bullet world with helpers for building grounds and running time.
 class PhysicsFixture : public ::testing::Test {
 protected:
@@ -29,12 +38,7 @@ protected:
     }
 
     // A large static box whose top face is at y = top.
-    engine::ColliderId CreateFloor(float top = 0.0f, float size = 400.0f) {
-        engine::ColliderDesc d;
-        d.shape.type = engine::ShapeType::Box;
-        d.shape.size = {size, 1.0f, size};
-        return world().CreateCollider(d, At({0.0f, top - 0.5f, 0.0f}));
-    }
+    engine::ColliderId CreateFloor(float top = 0.0f, float size = 400.0f) { return ::CreateFloor(world(), top, size); }
     // A static box tilted about x so that +z goes uphill with the given grade (rise / run).
     engine::ColliderId CreateSlope(float grade, float size = 400.0f) {
         engine::ColliderDesc d;

@@ -366,9 +366,7 @@ TEST_F(WheelColliderTest, PoseQueriesFollowEveryChangeMadeBetweenSteps) {
         PhysicsWorld world;
         std::unique_ptr<FourWheelRig> rig;
         Scene() {
-            ColliderDesc floor;
-            floor.shape.size = {400.0f, 1.0f, 400.0f};
-            world.CreateCollider(floor, Pose{{0.0f, -0.5f, 0.0f}, Quaternion::Identity()});
+            ::CreateFloor(world, 0.0f, 400.0f);
             rig = std::make_unique<FourWheelRig>(world, Pose{{0.0f, 0.6f, 0.0f}, Quaternion::Identity()});
             rig->SetMotorTorque(150.0f);
             rig->SetSteerAngle(10.0f);
@@ -411,9 +409,7 @@ struct StillTiltedBody {
     BodyId body;
     std::vector<WheelId> wheels;
     StillTiltedBody() {
-        ColliderDesc floor;
-        floor.shape.size = {40.0f, 1.0f, 40.0f};
-        world.CreateCollider(floor, Pose{{0.0f, -0.5f, 0.0f}, Quaternion::Identity()});
+        ::CreateFloor(world, 0.0f, 40.0f);
         BodyDesc bd;
         bd.isKinematic = true;
         body = world.CreateBody(bd, Pose{{0.3f, 0.47f, -0.2f}, Quaternion::AngleAxis(2.0f, Vector3::Right()) *
